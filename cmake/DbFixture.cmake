@@ -1,0 +1,49 @@
+# Test helpers.
+#
+# Database tests share one throwaway PostgreSQL cluster, started by `scripts/devdb start DIR` in a
+# CTest fixture and stopped at the end of the run. The folder sits under /tmp so that its socket
+# path stays short and the `postgres` system user can reach it when the tests run as root.
+string(MD5 _ostravel_build_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_ostravel_build_hash}" 0 10 _ostravel_build_hash)
+set(OSTRAVEL_TEST_DBDIR "/tmp/ostravel-test-${_ostravel_build_hash}" CACHE PATH
+    "Folder of the throwaway PostgreSQL cluster used by the tests")
+set(OSTRAVEL_DEVDB "${CMAKE_SOURCE_DIR}/scripts/devdb")
+
+add_test(NAME devdb_start COMMAND "${OSTRAVEL_DEVDB}" start "${OSTRAVEL_TEST_DBDIR}")
+set_tests_properties(devdb_start PROPERTIES FIXTURES_SETUP ostravel_db TIMEOUT 300)
+add_test(NAME devdb_stop COMMAND "${OSTRAVEL_DEVDB}" stop "${OSTRAVEL_TEST_DBDIR}")
+set_tests_properties(devdb_stop PROPERTIES FIXTURES_CLEANUP ostravel_db TIMEOUT 120)
+
+# The environment every database test gets: the private odbc.ini with the data source, the
+# settings file of the application's login role, and the cluster folder (admin.ini and the
+# socket live there).
+set(OSTRAVEL_DB_TEST_ENV
+    "ODBCINI=${OSTRAVEL_TEST_DBDIR}/odbc.ini"
+    "OSTRAVEL_CONFIG=${OSTRAVEL_TEST_DBDIR}/connection.ini"
+    "OSTRAVEL_TEST_DBDIR=${OSTRAVEL_TEST_DBDIR}"
+    "OSTRAVEL_DEVDB=${OSTRAVEL_DEVDB}"
+    "LC_ALL=C"
+    "TZ=UTC")
+
+# ostravel_add_test(NAME name COMMAND cmd... [DB] [GUI] [TIMEOUT s] [LABELS l...])
+#   DB:  needs the shared cluster (fixture + environment above).
+#   GUI: runs widgets on Qt's offscreen platform.
+function(ostravel_add_test)
+  cmake_parse_arguments(T "DB;GUI" "NAME;TIMEOUT" "COMMAND;LABELS" ${ARGN})
+  add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+  set(env "LC_ALL=C" "TZ=UTC")
+  if(T_DB)
+    set(env ${OSTRAVEL_DB_TEST_ENV})
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED ostravel_db)
+  endif()
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// The locale's formats used by the text conversions. They come from the system locale; under the
+// C or POSIX locale the Brazilian formats apply (decimal comma, dd/mm/yyyy).
+struct TFormatSettings {
+    QChar DecimalSeparator = u',';
+    QChar DateSeparator = u'/';
+    // Order and widths of the short date, with "/" standing for DateSeparator:
+    // d, dd = day; m, mm = month; yy, yyyy = year (e.g. "dd/mm/yyyy").
+    QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+
+    static TFormatSettings Brazilian();
+    static TFormatSettings FromSystemLocale();
+};
+
+const TFormatSettings& FormatSettings();          // the formats in force
+void SetFormatSettings(const TFormatSettings& f); // tests pin the formats they check

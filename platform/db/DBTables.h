@@ -1,0 +1,161 @@
+#pragma once
+
+#include "platform/core/Classes.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <variant>
+#include <vector>
+
+// A failure of the driver manager, the driver, the connection or the server. The message is the
+// engine's text (never a password); SQLSTATE and native code come from the ODBC diagnostics.
+class EDBEngineError : public Exception {
+public:
+    EDBEngineError(QString message, QString sqlState = QString(), int nativeError = 0);
+    const QString& SqlState() const noexcept { return sqlState_; }
+    int NativeError() const noexcept { return nativeError_; }
+
+private:
+    QString sqlState_;
+    int nativeError_;
+};
+
+enum TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftDateTime, ftMemo };
+enum TParamType { ptInput };
+
+// One stored-procedure parameter. Assigning a value sets the kind passed to the server, whatever
+// the declared type; a parameter never assigned (or cleared) goes as NULL.
+class TParam {
+public:
+    using Value = std::variant<std::monostate, QString, int, double, TDateTime>;
+
+    TParam(QString name, TFieldType declared, TParamType paramType = ptInput);
+    const QString& Name() const { return name_; }
+    TFieldType DeclaredType() const { return declared_; }
+    TParamType ParamType() const { return paramType_; }
+    TFieldType DataType() const; // the kind of the value assigned; the declared type while NULL
+
+    void SetAsString(const QString& v) { value_ = v; }
+    void SetAsInteger(int v) { value_ = v; }
+    void SetAsFloat(double v) { value_ = v; }
+    void SetAsDateTime(TDateTime v) { value_ = v; }
+    void Clear() { value_ = std::monostate{}; } // NULL
+    bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
+    const Value& GetValue() const { return value_; }
+
+private:
+    QString name_;
+    TFieldType declared_;
+    TParamType paramType_;
+    Value value_;
+};
+
+class Connection; // the ODBC environment and connection handles (DBTables.cpp)
+
+// The database connection. Opened on first need by a query, a stored procedure or a transaction,
+// with the settings of Params and no login dialog; with KeepConnection false it is closed again as
+// soon as no query, procedure call or transaction uses it.
+class TDatabase : public TComponent {
+    Q_OBJECT
+public:
+    explicit TDatabase(QObject* owner = nullptr, const QString& name = QString());
+    ~TDatabase() override;
+
+    QString AliasName;    // the ODBC data source name
+    QString DatabaseName; // the name queries and procedures refer to
+    bool KeepConnection = true;
+    bool LoginPrompt = false;
+    QString SessionName = QStringLiteral("Default");
+    QStringList Params; // "NAME=value" lines: "USER NAME=", "ODBC DSN=", "PASSWORD=", ...
+
+    // Called right before each connect; may fill Params (user name, password) from the settings.
+    // An exception thrown here fails the connect (EDBEngineError passes through unchanged).
+    std::function<void(TDatabase&)> BeforeConnect;
+
+    void Open();
+    void Close();
+    bool Connected() const;
+
+    // One transaction at a time. While it is open the connection stays open whatever
+    // KeepConnection says. Rollback is safe to call when no transaction is open (does nothing).
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Used by TQuery and TStoredProc: take the connection (opening it if needed) and give it back.
+    Connection& Acquire();
+    void Release();
+
+private:
+    std::unique_ptr<Connection> connection_;
+    int users_ = 0;
+    bool inTransaction_ = false;
+};
+
+// Rolls back on destruction unless committed.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(TDatabase& db);
+    ~TransactionGuard();
+    void Commit();
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+
+private:
+    TDatabase& db_;
+    bool done_ = false;
+};
+
+// A query without parameters: open runs its SQL anew, rows are read one at a time.
+class TQuery : public TComponent {
+    Q_OBJECT
+public:
+    explicit TQuery(QObject* owner = nullptr, const QString& name = QString());
+    ~TQuery() override;
+
+    TDatabase* Database = nullptr;
+    QString DatabaseName;
+    QStringList SQL;
+
+    void Open();
+    void Close();
+    bool Active() const;
+    bool Eof() const;
+    void Next();
+    QString FieldAsString(int index) const; // NULL as empty text, integers as decimal digits
+
+    // Opens, reads the first column of every row as text, closes (also on error).
+    QStringList ReadFirstColumn();
+
+private:
+    struct Cursor;
+    std::unique_ptr<Cursor> cursor_;
+};
+
+// A stored procedure with declared positional input parameters, called as
+// {CALL NAME(?, ...)} with every parameter bound by the kind of value assigned.
+class TStoredProc : public TComponent {
+    Q_OBJECT
+public:
+    explicit TStoredProc(QObject* owner = nullptr, const QString& name = QString());
+
+    TDatabase* Database = nullptr;
+    QString DatabaseName;
+    QString StoredProcName;
+
+    TParam& AddParam(const QString& name, TFieldType declared, TParamType type = ptInput);
+    int ParamCount() const { return static_cast<int>(params_.size()); }
+    TParam& Param(int position);               // throws Exception when out of range
+    TParam& ParamByName(const QString& name);  // throws Exception when unknown
+
+    void ExecProc();
+
+private:
+    std::vector<TParam> params_;
+};

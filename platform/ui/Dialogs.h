@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbOK = 1 };
+using TMsgDlgButtons = int;
+
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// The plain message box: the application title as caption, no icon, the text wrapped at half the
+// screen's width, one "OK" that Enter and Esc both press; centred on the screen.
+void ShowMessage(const QString& text);
+
+// The typed message dialog; mtError gives caption "Error", the error icon and one "OK" (Enter and
+// Esc both press it); centred on the screen. Returns mrOk.
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+
+// Every dialog and beep goes through one seam: real Qt message boxes in the programs, a recorder
+// in tests (tests never block on a modal box).
+struct DialogRequest {
+    enum class Kind {
+        Message,          // ShowMessage
+        Error,            // MessageDlg(mtError)
+        ApplicationError, // the application's default error display (stop icon)
+    };
+    Kind kind;
+    QString caption;
+    QString text; // exactly as shown (the default error display's final period included)
+};
+
+class DialogSeam {
+public:
+    virtual ~DialogSeam() = default;
+    virtual void Show(const DialogRequest& request) = 0; // returns when the box is answered
+    virtual void Beep() = 0;
+};
+
+// nullptr restores the real Qt boxes. The seam is not owned.
+void SetDialogSeam(DialogSeam* seam);
+DialogSeam& CurrentDialogSeam();

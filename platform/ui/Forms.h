@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/core/Exception.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QApplication;
+
+// A top-level window built hidden from its declared layout.
+//
+// A derived form calls setupUi(this) (its Qt Designer layout; custom controls of StdCtrls.h and
+// Mask.h; each control carries the dynamic int property "tabNumber" = its declared tab number
+// within its container) and then InitForm(declared outer Left, Top, Width, Height). InitForm:
+// places the window (client area = outer size less a frame of 8 x 27, 96 ppi design units scaled
+// to the screen), sets font "MS Sans Serif" height -11 (sans-serif fallback) and the button-face
+// colour, builds the tab order from the tabNumber properties (containers in their own place),
+// removes Qt's own mnemonic shortcuts and default buttons, and snapshots every entry control's
+// initial state for ResetEntryFields.
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* owner = nullptr);
+    ~TForm() override;
+
+    // Shows the form modally (the other windows cannot be used meanwhile), runs FormShow, and
+    // returns when the form is closed, hidden and not destroyed. Returns the modal result.
+    int ShowModal();
+    // Ends the modal showing (mrCancel) and hides the form; on the main window it ends the program.
+    void Close();
+    int ModalResult() const { return modalResult_; }
+
+protected:
+    void InitForm(int left, int top, int width, int height);
+
+    // The OnShow handler: runs (guarded) each time ShowModal or the main window's first showing
+    // really shows the form; not on a restore from minimised.
+    virtual void FormShow() {}
+
+    // Connects a button's click to a handler that runs inside the application's guard.
+    void OnClick(QAbstractButton* button, std::function<void()> handler);
+
+    // Every entry control back to its initial state: declared text (date fields to the blank
+    // date), unchanged; combo boxes to their initial text, their items kept.
+    void ResetEntryFields();
+
+    // Puts the focus on a field and selects its text (used before a conversion error is shown).
+    static void FocusField(QWidget* field);
+
+    void keyPressEvent(QKeyEvent* event) override; // accelerators
+    void closeEvent(QCloseEvent* event) override;  // the close box: as Close()
+    bool event(QEvent* event) override;
+
+private:
+    friend class TApplication;
+    void RunFormShow();
+    struct Private;
+    std::unique_ptr<Private> d;
+    int modalResult_ = mrNone;
+};
+
+// The application object: owns every form and the data module, created through CreateForm,
+// destroyed at the end of Run's caller in reverse creation order.
+class TApplication {
+public:
+    // Qt gets a fixed argument list (the program's own arguments are ignored).
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+
+    void Initialize();
+
+    // Creates T (constructor T(nullptr) or T()), stores it in ref, takes ownership. The first
+    // TForm created becomes the main window.
+    template <class T> void CreateForm(T*& ref)
+    {
+        T* object = new T(nullptr);
+        ref = object;
+        Adopt(object);
+    }
+
+    // Shows the main window and runs the message loop until it closes. Returns the exit code.
+    int Run();
+
+    // The executable's file name without its folder, cut at the first period, every character
+    // after the first in lower case.
+    QString Title() const { return title_; }
+    static QString TitleFromExecutable(const QString& path);
+
+    // The default error display: caption = Title, stop icon, one OK, the message with a final
+    // period appended when it is not empty and its last character's code is greater than '.'.
+    void ShowException(const QString& message);
+    static QString WithFinalPeriod(const QString& message);
+
+    // Runs f; whatever it throws ends there and goes to the default error display.
+    void Guard(const std::function<void()>& f) noexcept;
+
+    TForm* MainForm() const { return mainForm_; }
+
+private:
+    void Adopt(QObject* object);
+    std::unique_ptr<QApplication> qapp_;
+    std::vector<QObject*> owned_; // creation order
+    TForm* mainForm_ = nullptr;
+    QString title_;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/ui/EditMask.h"
+
+#include <QLineEdit>
+
+#include <memory>
+
+// A masked edit. Without a mask it behaves as a plain text field (maxLength, password echo
+// through Qt's echoMode). With a mask (e.g. "!99/99/0000;1;_") it shows the literals and "_" for
+// empty positions; Text() returns the text read (literals kept, empty positions as blanks).
+// A changed text with an empty required position refuses to be left: beep, focus and cursor
+// back at the first empty required position, and "Invalid input value.  Use escape key to
+// abandon changes" through the default error display. Esc abandons the changes. Text set by
+// code leaves the field unchanged, so it is not validated.
+class TMaskEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString editMask READ EditMaskText WRITE setEditMask)
+public:
+    explicit TMaskEdit(QWidget* parent = nullptr);
+
+    QString EditMaskText() const;
+    void setEditMask(const QString& mask); // called by the Designer layout
+    QString Text() const;                  // the text read
+    void SetText(const QString& text);     // by code: unchanged afterwards
+    bool Modified() const;
+    void CaptureInitialState();
+    void Reset(); // back to the initial text, unchanged
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    struct Private;
+    std::shared_ptr<Private> d;
+};

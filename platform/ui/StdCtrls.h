@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+
+// The standard controls, each fixing a Qt default that breaks the programs' rules.
+
+// A text field. No length limit unless maxLength is set (Qt's default of 32767 is lifted);
+// pasting is cut at the limit like typing.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+    QString Text() const { return text(); }
+    void Reset(); // back to the text it had when the form was built
+    void CaptureInitialState();
+
+private:
+    QString initialText_;
+};
+
+// A push button: never a default button (Enter presses nothing), no Qt mnemonic shortcut (the
+// form dispatches accelerators itself), focus by Tab.
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TButton(QWidget* parent = nullptr);
+    QChar AcceleratorLetter() const; // the character after "&", or a null QChar
+};
+
+// An editable drop-down combo box, unsorted. Enter never inserts the typed text, adding items
+// never selects one, and the text line starts with the declared initial text (or empty).
+// The declared items stay first; a lookup fill replaces the rows it put there the last time.
+class TComboBox : public QComboBox {
+    Q_OBJECT
+    Q_PROPERTY(QString initialText READ InitialText WRITE setInitialText)
+public:
+    explicit TComboBox(QWidget* parent = nullptr);
+
+    QString Text() const;            // the text line
+    void SetText(const QString& t);
+    QString InitialText() const { return initialText_; }
+    void setInitialText(const QString& t); // called by the Designer layout
+    QStringList Items() const;
+
+    void CaptureInitialState(); // the items present now are the declared ones; text line to the initial text
+    void ReplaceLookupItems(const QStringList& rows); // in one step; the text line is kept
+    void Reset(); // text line back to the initial text; the items stay
+
+private:
+    QString initialText_;
+    int declaredCount_ = 0;
+};
+
+// A label: plain text, tied to no field (no buddy, no accelerator).
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+};
+
+// A panel with a raised (default) or lowered outer bevel; alignClient makes it follow the form's
+// client area.
+class TPanel : public QFrame {
+    Q_OBJECT
+    Q_PROPERTY(bool lowered READ Lowered WRITE setLowered)
+    Q_PROPERTY(bool alignClient READ AlignClient WRITE setAlignClient)
+public:
+    explicit TPanel(QWidget* parent = nullptr);
+    bool Lowered() const { return lowered_; }
+    void setLowered(bool on);
+    bool AlignClient() const { return alignClient_; }
+    void setAlignClient(bool on);
+
+private:
+    bool lowered_ = false;
+    bool alignClient_ = false;
+};
