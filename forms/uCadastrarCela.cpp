@@ -1,0 +1,42 @@
+#include "forms/uCadastrarCela.h"
+
+#include "data/uDM.h"
+#include "forms/FormSupport.h"
+#include "platform/db/DBTables.h"
+#include "platform/ui/Dialogs.h"
+
+TfrmCadastroCelas* frmCadastroCelas = nullptr;
+
+TfrmCadastroCelas::TfrmCadastroCelas(QWidget* owner) : TForm(owner) {
+    setupUi(this);
+    InitForm(473, -17, 381, 223);
+    OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
+    OnClick(btnLimpar, [this] { ResetEntryFields(); });
+    OnClick(btnSair, [this] { btnSairClick(); });
+}
+
+void TfrmCadastroCelas::FormShow() {
+    // A failing staff fill propagates before the location list is touched.
+    FillLookup(*dmbd2->qinsereResp, *cbRGResp);
+    FillLookup(*dmbd2->qinsereLocaliz, *cbLocalizacaoCela);
+}
+
+void TfrmCadastroCelas::btnCadastrarClick() {
+    try {
+        TStoredProc& sp = *dmbd2->spCadCela;
+        sp.Param(0).SetAsInteger(FieldToInt(edtnumCela, edtnumCela->Text()));
+        sp.Param(1).SetAsInteger(FieldToInt(edtCapacidadeCela, edtCapacidadeCela->Text()));
+        sp.Param(2).SetAsString(cbCelaEspecial->Text());
+        sp.Param(3).SetAsString(cbRGResp->Text());
+        // The location goes as text: the server decides whether it is a number.
+        sp.Param(4).SetAsString(cbLocalizacaoCela->Text());
+        sp.ExecProc();
+        // A successful registration shows nothing.
+    } catch (const EDBEngineError&) {
+        MessageDlg(u"Problemas com o Banco de Dados"_qs, mtError, mbOK, 0);
+    }
+}
+
+void TfrmCadastroCelas::btnSairClick() {
+    Close();
+}

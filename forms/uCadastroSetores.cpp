@@ -1,0 +1,38 @@
+#include "forms/uCadastroSetores.h"
+
+#include "data/uDM.h"
+#include "forms/FormSupport.h"
+#include "platform/db/DBTables.h"
+#include "platform/ui/Dialogs.h"
+
+TfrmCadastroSetores* frmCadastroSetores = nullptr;
+
+TfrmCadastroSetores::TfrmCadastroSetores(QWidget* owner) : TForm(owner) {
+    setupUi(this);
+    InitForm(294, 177, 347, 212);
+    OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
+    OnClick(btnLimpar, [this] { ResetEntryFields(); });
+    OnClick(btnSair, [this] { btnSairClick(); });
+}
+
+void TfrmCadastroSetores::FormShow() {
+    FillLookup(*dmbd2->qinsereLocaliz, *cbNumLocSetor);
+}
+
+void TfrmCadastroSetores::btnCadastrarClick() {
+    try {
+        TStoredProc& sp = *dmbd2->spCadSetor;
+        sp.Param(0).SetAsInteger(FieldToInt(edtNumeroSetor, edtNumeroSetor->Text()));
+        sp.Param(1).SetAsString(edtNomeSetor->Text());
+        // Read last although first in tab order; passed as an integer.
+        sp.Param(2).SetAsInteger(FieldToInt(cbNumLocSetor, cbNumLocSetor->Text()));
+        sp.ExecProc();
+        ShowMessage(u"Setor Cadastrado com sucesso!"_qs);
+    } catch (const EDBEngineError&) {
+        MessageDlg(u"Problemas com o Banco de Dados"_qs, mtError, mbOK, 0);
+    }
+}
+
+void TfrmCadastroSetores::btnSairClick() {
+    Close();
+}
