@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+class QLocale;
+
 // The locale's formats used by the text conversions. They come from the system locale; under the
 // C or POSIX locale the Brazilian formats apply (decimal comma, dd/mm/yyyy).
 struct TFormatSettings {
@@ -11,9 +13,12 @@ struct TFormatSettings {
     // Order and widths of the short date, with "/" standing for DateSeparator:
     // d, dd = day; m, mm = month; yy, yyyy = year (e.g. "dd/mm/yyyy").
     QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    QChar TimeSeparator = u':';
 
     static TFormatSettings Brazilian();
     static TFormatSettings FromSystemLocale();
+    // The formats of one locale; the C locale gives the Brazilian ones.
+    static TFormatSettings FromLocale(const QLocale& locale);
 };
 
 const TFormatSettings& FormatSettings();          // the formats in force

@@ -12,5 +12,5 @@
 // hexadecimal digits after "$", "x", "X", "0x", "0X" (the sign may stand before the prefix, the
 // value must fit 32 bits signed); an empty text or any trailing character fails.
 int StrToInt(const QString& text);
-double StrToFloat(const QString& text);      // the locale's decimal separator
+double StrToFloat(const QString& text);       // the locale's decimal separator
 TDateTime StrToDateTime(const QString& text); // the locale's short date format (time optional)
