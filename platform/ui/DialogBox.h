@@ -6,6 +6,31 @@
 
 #include <memory>
 
+class QLabel;
+class QPushButton;
+
 // The real box for a dialog request, built but not shown, so that its caption, icon, text and
-// buttons can be inspected without running it.
-std::unique_ptr<QDialog> BuildDialogBox(const DialogRequest& request);
+// buttons can be inspected without running it. Its one button is "OK"; Enter, Esc and the close
+// box all press it. The text wraps at half the screen's width; the box is centred on the screen.
+class DialogBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit DialogBox(const DialogRequest& request);
+
+    QPushButton* OkButton() const { return ok_; }
+    QLabel* TextLabel() const { return text_; }
+    // The standard icon shown (a QStyle::StandardPixmap), or -1 for none.
+    int IconKind() const { return iconKind_; }
+
+    void reject() override; // Esc and the close box press OK
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPushButton* ok_ = nullptr;
+    QLabel* text_ = nullptr;
+    int iconKind_ = -1;
+};
+
+std::unique_ptr<DialogBox> BuildDialogBox(const DialogRequest& request);

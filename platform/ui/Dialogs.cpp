@@ -6,12 +6,37 @@
 #include <QApplication>
 
 namespace {
+
+// The programs' seam: the real boxes, run modally.
 class QtDialogSeam : public DialogSeam {
 public:
     void Show(const DialogRequest& request) override { BuildDialogBox(request)->exec(); }
     void Beep() override { QApplication::beep(); }
 };
+
 DialogSeam* installed = nullptr;
+
+QString ApplicationTitle() {
+    return Application ? Application->Title()
+                       : TApplication::TitleFromExecutable(QCoreApplication::applicationFilePath());
+}
+
+QString TypedCaption(TMsgDlgType type) {
+    switch (type) {
+    case mtWarning:
+        return u"Warning"_qs;
+    case mtError:
+        return u"Error"_qs;
+    case mtInformation:
+        return u"Information"_qs;
+    case mtConfirmation:
+        return u"Confirm"_qs;
+    case mtCustom:
+        break;
+    }
+    return ApplicationTitle();
+}
+
 } // namespace
 
 void SetDialogSeam(DialogSeam* seam) {
@@ -24,10 +49,11 @@ DialogSeam& CurrentDialogSeam() {
 }
 
 void ShowMessage(const QString& text) {
-    CurrentDialogSeam().Show({DialogRequest::Kind::Message, Application->Title(), text});
+    CurrentDialogSeam().Show({DialogRequest::Kind::Message, ApplicationTitle(), text});
 }
 
-int MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons, int) {
-    CurrentDialogSeam().Show({DialogRequest::Kind::Error, QStringLiteral("Error"), text});
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons /*buttons: only mbOK*/,
+               int /*helpContext: no help*/) {
+    CurrentDialogSeam().Show({DialogRequest::Kind::Error, TypedCaption(type), text, type});
     return mrOk;
 }

@@ -27,6 +27,7 @@ struct DialogRequest {
     Kind kind;
     QString caption;
     QString text; // exactly as shown (the default error display's final period included)
+    TMsgDlgType dialogType = mtError; // for Kind::Error: which typed dialog (icon and caption)
 };
 
 class DialogSeam {

@@ -6,10 +6,12 @@
 #include <vector>
 
 // The edit-mask engine, pure logic (no widgets). Mask syntax: "<positions>;<keep literals>;<blank>"
-// "!" (trailing blanks trimmed on reading: leave as a flag), "0" required digit, "9" optional
+// "!" accepted and ignored (the text read keeps a blank for every empty position, so an untouched
+// date reads "  /  /    "), "0" required digit, "9" optional
 // digit, "L" required letter, "l" optional letter, "A"/"a" letter or digit, "C"/"c" any character,
 // "/" the locale's date separator, ":" the time separator, "\" the next character as a literal,
-// any other character a literal. Keep literals "1": literals are part of the text read.
+// any other character a literal. Keep literals "1": literals are part of the text read. The blank
+// ("_") shows an empty position; it reads as a blank.
 class EditMask {
 public:
     EditMask() = default;
@@ -27,6 +29,18 @@ public:
     bool Accepts(int pos, QChar c) const;
     // -1 when every required position is filled, else the first empty required one.
     int FirstEmptyRequired(const QString& display) const;
+
+    // Editing a shown text. The selection [from, to) is blanked first (from == to: none).
+    struct Edit {
+        QString display;
+        int cursor = 0;
+        bool rejected = false; // a character the position does not take (the caller beeps)
+    };
+    // Types chars at the cursor: each overwrites a position; literals are skipped (typing the
+    // literal itself moves past it); a character the position refuses stops the typing.
+    Edit Type(const QString& display, int from, int to, const QString& chars) const;
+    // Backspace (backward) blanks the editable position before the cursor, Delete the one at it.
+    Edit Erase(const QString& display, int from, int to, bool backward) const;
 
 private:
     struct Slot {

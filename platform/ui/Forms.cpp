@@ -1,81 +1,407 @@
 #include "platform/ui/Forms.h"
 
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/StdCtrls.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
 
 TApplication* Application = nullptr;
 
-struct TForm::Private {};
+namespace {
 
-TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), d(std::make_unique<Private>()) {}
-TForm::~TForm() = default;
-int TForm::ShowModal() {
-    return modalResult_;
+// The frame around the client area of a declared form (outer size less client size).
+constexpr int FrameWidth = 8;
+constexpr int FrameHeight = 27;
+constexpr double DesignPixelsPerInch = 96.0;
+
+// No exception may travel through Qt's event loop. Every entry point of the programs' code runs
+// in the application's guard already; this is the net under all of them.
+class GuardedQApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const Exception& e) {
+            if (Application)
+                Application->ShowException(e.Message());
+        } catch (const std::exception& e) {
+            if (Application)
+                Application->ShowException(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+        }
+        return false;
+    }
+};
+
+int TabNumber(const QWidget* w) {
+    bool ok = false;
+    const int n = w->property("tabNumber").toInt(&ok);
+    return ok ? n : std::numeric_limits<int>::max();
 }
-void TForm::Close() {
+
+// The controls of a container in declared tab order, containers in their own place: a control
+// that takes the focus by Tab is one stop; any other widget with children is a container whose
+// controls come in its place.
+void CollectTabOrder(QWidget* container, std::vector<QWidget*>& out) {
+    std::vector<QWidget*> children;
+    for (QObject* o : container->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
+            children.push_back(w);
+    std::stable_sort(children.begin(), children.end(),
+                     [](QWidget* a, QWidget* b) { return TabNumber(a) < TabNumber(b); });
+    for (QWidget* w : children) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            out.push_back(w);
+        else
+            CollectTabOrder(w, out);
+    }
+}
+
+// The character a key press stands for, as the accelerators compare it (upper case).
+QChar KeyCharacter(const QKeyEvent* event) {
+    const int key = event->key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return QChar(key);
+    const QString text = event->text();
+    if (text.size() == 1 && text.at(0).isPrint())
+        return text.at(0).toUpper();
+    if (key > 0 && key < 0x110000 && QChar::isPrint(char32_t(key)) && key <= 0xFFFF)
+        return QChar(key).toUpper();
+    return {};
+}
+
+// Runs f on every entry control of the form: edits, masked edits and combo boxes.
+template <class F> void ForEachEntryField(QWidget* form, F f) {
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (auto* e = qobject_cast<TEdit*>(w))
+            f(*e);
+        else if (auto* m = qobject_cast<TMaskEdit*>(w))
+            f(*m);
+        else if (auto* c = qobject_cast<TComboBox*>(w))
+            f(*c);
+    }
+}
+
+TForm* FormOf(QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget ? qobject_cast<TForm*>(widget->window()) : nullptr;
+}
+
+// Alt with a letter never reaches a control as text: it goes to the accelerators of the form
+// whose control has the focus (Qt's own mnemonic shortcuts are removed by InitForm).
+class AltKeyFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (mods != Qt::AltModifier)
+            return false;
+        TForm* form = FormOf(watched);
+        if (!form || KeyCharacter(key).isNull())
+            return false;
+        if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != form)
+            return false;
+        RunGuarded([&] { TFormAccess::DispatchAccelerator(*form, key); });
+        return true; // never text
+    }
+};
+
+} // namespace
+
+struct TForm::Private {
+    std::vector<QPointer<QAbstractButton>> buttons; // creation order
+    std::vector<QPointer<QWidget>> tabOrder;
+    QEventLoop* modalLoop = nullptr;
+    bool shownBefore = false;
+    QPointer<QWidget> lastFocus;
+};
+
+bool TFormAccess::DispatchAccelerator(TForm& form, QKeyEvent* event) {
+    return form.DispatchAccelerator(event);
+}
+
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), d(std::make_unique<Private>()) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    static AltKeyFilter* altFilter = nullptr;
+    if (!altFilter && qApp) {
+        altFilter = new AltKeyFilter;
+        altFilter->setParent(qApp);
+        qApp->installEventFilter(altFilter);
+    }
+}
+
+TForm::~TForm() = default;
+
+void TForm::InitForm(int left, int top, int width, int height) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->logicalDotsPerInch() / DesignPixelsPerInch : 1.0;
+    auto scaled = [scale](int v) { return int(v * scale + (v >= 0 ? 0.5 : -0.5)); };
+
+    // Font "MS Sans Serif", height -11 (11 pixels at 96 ppi), a sans-serif where it is missing.
+    QFont font(QStringList{u"MS Sans Serif"_qs, u"Microsoft Sans Serif"_qs, u"DejaVu Sans"_qs});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(qMax(1, scaled(11)));
+    setFont(font);
+
+    // Form colour: button face.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    // Controls keep their declared places (in design units, scaled to the screen).
+    if (scale != 1.0) {
+        for (QWidget* w : findChildren<QWidget*>()) {
+            if (w->isWindow() || !qobject_cast<TForm*>(w->parentWidget()->window()))
+                continue;
+            const QRect g = w->geometry();
+            w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+        }
+    }
+    move(left, top);
+    resize(qMax(1, scaled(width - FrameWidth)), qMax(1, scaled(height - FrameHeight)));
+
+    // Buttons: no default, no Qt mnemonic (the form dispatches accelerators itself).
+    d->buttons.clear();
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        b->setShortcut(QKeySequence());
+        if (auto* push = qobject_cast<QPushButton*>(b)) {
+            push->setAutoDefault(false);
+            push->setDefault(false);
+        }
+        d->buttons.emplace_back(b);
+    }
+
+    // Tab order from the declared tab numbers.
+    std::vector<QWidget*> order;
+    CollectTabOrder(this, order);
+    d->tabOrder.assign(order.begin(), order.end());
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
+    // Initial states, for ResetEntryFields.
+    ForEachEntryField(this, [](auto& field) { field.CaptureInitialState(); });
+}
+
+void TForm::ShowForm() {
+    show();
+    raise();
+    activateWindow();
+    QWidget* focus = d->shownBefore ? d->lastFocus.data() : nullptr;
+    if (!focus || !focus->isVisibleTo(this) || !focus->isEnabled()) {
+        focus = nullptr;
+        for (const auto& w : d->tabOrder)
+            if (w && w->isVisibleTo(this) && w->isEnabled()) {
+                focus = w;
+                break;
+            }
+    }
+    if (focus)
+        focus->setFocus(Qt::ActiveWindowFocusReason);
+    d->shownBefore = true;
+}
+
+void TForm::HideForm() {
+    d->lastFocus = focusWidget();
     hide();
 }
-void TForm::InitForm(int left, int top, int width, int height) {
-    move(left, top);
-    resize(width - 8, height - 27);
+
+int TForm::ShowModal() {
+    if (isVisible() || d->modalLoop)
+        throw Exception(u"Cannot make a visible window modal"_qs);
+    modalResult_ = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    // The OnShow handler runs as the form is shown: a lookup fill is done before it appears.
+    RunFormShow();
+    ShowForm();
+    QEventLoop loop;
+    d->modalLoop = &loop;
+    if (modalResult_ == mrNone)
+        loop.exec(QEventLoop::DialogExec);
+    d->modalLoop = nullptr;
+    HideForm();
+    setWindowModality(Qt::NonModal);
+    if (modalResult_ == mrNone)
+        modalResult_ = mrCancel;
+    return modalResult_;
 }
+
+void TForm::Close() {
+    if (d->modalLoop) {
+        modalResult_ = mrCancel;
+        d->modalLoop->quit();
+        return; // ShowModal hides the form
+    }
+    if (d->modalLoop == nullptr && modalResult_ == mrNone && !isVisible()) {
+        // Closed from FormShow, before the modal loop runs.
+        modalResult_ = mrCancel;
+    }
+    HideForm();
+    if (Application && Application->MainForm() == this)
+        QCoreApplication::quit();
+}
+
 void TForm::OnClick(QAbstractButton* button, std::function<void()> handler) {
-    connect(button, &QAbstractButton::clicked, this, [handler] { Application->Guard(handler); });
+    connect(button, &QAbstractButton::clicked, this,
+            [handler = std::move(handler)] { RunGuarded(handler); });
 }
-void TForm::ResetEntryFields() {}
+
+void TForm::ResetEntryFields() {
+    ForEachEntryField(this, [](auto& field) { field.Reset(); });
+}
+
 void TForm::FocusField(QWidget* field) {
-    field->setFocus();
+    if (!field)
+        return;
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
 }
+
+bool TForm::DispatchAccelerator(QKeyEvent* event) {
+    const auto mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (mods & ~Qt::AltModifier)
+        return false; // Ctrl or Meta: no accelerator
+    const QChar key = KeyCharacter(event);
+    if (key.isNull())
+        return false;
+    for (const auto& button : d->buttons) {
+        if (!button || !button->isEnabled() || !button->isVisibleTo(this))
+            continue;
+        const QChar letter = AcceleratorLetterOf(button->text());
+        if (letter.isNull() || letter.toUpper() != key.toUpper())
+            continue;
+        // As a click by the user: the button takes the focus first, and a field that refuses
+        // to be left keeps it (the click is then not made).
+        button->setFocus(Qt::ShortcutFocusReason);
+        if (focusWidget() == button || !isActiveWindow())
+            button->click();
+        return true;
+    }
+    return false;
+}
+
 void TForm::keyPressEvent(QKeyEvent* event) {
-    QWidget::keyPressEvent(event);
+    // Reached by a key that the focused control did not take as text.
+    bool handled = false;
+    RunGuarded([&] { handled = DispatchAccelerator(event); });
+    if (handled)
+        event->accept();
+    else
+        event->ignore(); // Enter and Esc press nothing, Esc never closes the form
 }
+
 void TForm::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
+    event->ignore(); // the form hides itself and is never destroyed by closing
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return; // a modal form is shown over this one
+    RunGuarded([this] { Close(); });
 }
+
 bool TForm::event(QEvent* event) {
     return QWidget::event(event);
 }
+
 void TForm::RunFormShow() {
-    Application->Guard([this] { FormShow(); });
+    if (Application)
+        Application->Guard([this] { FormShow(); });
+    else
+        FormShow();
 }
 
+// ---------------------------------------------------------------------------------------------
+
 TApplication::TApplication(int& argc, char** argv) {
+    // Qt reads options such as -style or -reverse from its arguments: it gets the program's name
+    // only (the programs take no arguments).
     static int qtArgc = 1;
-    static char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
-    qapp_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+    static char programName[] = "program";
+    static char* qtArgv[] = {programName, nullptr};
+    if (argc > 0 && argv && argv[0])
+        qtArgv[0] = argv[0];
+    qapp_ = std::make_unique<GuardedQApplication>(qtArgc, qtArgv);
+    QApplication::setQuitOnLastWindowClosed(false); // the main window's closing ends the loop
     Application = this;
     title_ = TitleFromExecutable(QCoreApplication::applicationFilePath());
+    // The taskbar text (the window class on X11). Not the display name: Qt would append that
+    // to every window caption.
+    QCoreApplication::setApplicationName(title_);
 }
+
 TApplication::~TApplication() {
     for (auto it = owned_.rbegin(); it != owned_.rend(); ++it)
         delete *it;
+    owned_.clear();
     Application = nullptr;
+    qapp_.reset();
 }
+
 void TApplication::Initialize() {}
+
 int TApplication::Run() {
-    if (mainForm_)
-        mainForm_->show();
+    if (!mainForm_)
+        return 0;
+    mainForm_->RunFormShow();
+    mainForm_->ShowForm();
     return qapp_->exec();
 }
+
 QString TApplication::TitleFromExecutable(const QString& path) {
-    return path;
+    QString name = path;
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    name = name.mid(slash + 1);
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
 }
+
 void TApplication::ShowException(const QString& message) {
     CurrentDialogSeam().Show(
         {DialogRequest::Kind::ApplicationError, title_, WithFinalPeriod(message)});
 }
+
 QString TApplication::WithFinalPeriod(const QString& message) {
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
     return message;
 }
+
 void TApplication::Guard(const std::function<void()>& f) noexcept {
     try {
-        f();
-    } catch (const Exception& e) {
-        ShowException(e.Message());
+        try {
+            f();
+        } catch (const Exception& e) {
+            ShowException(e.Message());
+        } catch (const std::exception& e) {
+            ShowException(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ShowException(u"Unknown exception"_qs);
+        }
     } catch (...) {
+        // The error display itself failed: nothing more can be shown.
     }
 }
+
 void TApplication::Adopt(QObject* object) {
     owned_.push_back(object);
     if (auto* form = qobject_cast<TForm*>(object); form && !mainForm_)

@@ -15,6 +15,13 @@
 
 class QAbstractButton;
 class QApplication;
+class QKeyEvent;
+class TForm;
+
+// Lets the application's key filter reach a form's accelerators.
+struct TFormAccess {
+    static bool DispatchAccelerator(TForm& form, QKeyEvent* event);
+};
 
 // A top-level window built hidden from its declared layout.
 //
@@ -62,7 +69,13 @@ protected:
 
 private:
     friend class TApplication;
+    friend struct TFormAccess;
     void RunFormShow();
+    void ShowForm(); // shows; the focus on the first control in tab order at the first showing
+    void HideForm();
+    // Clicks the first button, in creation order, whose "&" letter matches the key; true if
+    // one matched.
+    bool DispatchAccelerator(QKeyEvent* event);
     struct Private;
     std::unique_ptr<Private> d;
     int modalResult_ = mrNone;
@@ -80,8 +93,7 @@ public:
 
     // Creates T (constructor T(nullptr) or T()), stores it in ref, takes ownership. The first
     // TForm created becomes the main window.
-    template <class T> void CreateForm(T*& ref)
-    {
+    template <class T> void CreateForm(T*& ref) {
         T* object = new T(nullptr);
         ref = object;
         Adopt(object);
@@ -114,3 +126,6 @@ private:
 };
 
 extern TApplication* Application;
+
+// Runs f inside the application's guard (directly when there is no application object).
+void RunGuarded(const std::function<void()>& f);

@@ -1,33 +1,231 @@
 #include "platform/ui/Mask.h"
 
-struct TMaskEdit::Private {
-    QString maskText;
+#include "platform/core/FormatSettings.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+const QString InvalidInputMessage = u"Invalid input value.  Use escape key to abandon changes"_qs;
+
+// A refused focus change cannot stop the mouse press that caused it: Qt moves the focus and then
+// delivers the press. This filter swallows that one press on the widget that was to receive the
+// focus, so the button under the mouse is not clicked; it removes itself on the next turn of the
+// event loop.
+class PressSwallower : public QObject {
+public:
+    explicit PressSwallower(QWidget* target) : target_(target) { qApp->installEventFilter(this); }
+    void Expire() {
+        QTimer::singleShot(0, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+            watched == target_) {
+            deleteLater();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> target_;
 };
 
-TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent), d(std::make_shared<Private>()) {}
+} // namespace
+
+struct TMaskEdit::Private {
+    QString maskText;
+    EditMask mask;
+    bool modified = false;   // changed by the user since the text was last set by code
+    QString oldValue;        // the shown text when the field was entered (what Esc goes back to)
+    bool reEnter = false;    // the focus comes back after a refusal: keep oldValue
+    bool validating = false; // a refusal is in progress (its message box takes the focus)
+    QString initialText;     // the text read when the form was built
+};
+
+TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent), d(std::make_shared<Private>()) {
+    setMaxLength(std::numeric_limits<int>::max());
+}
+
 QString TMaskEdit::EditMaskText() const {
     return d->maskText;
 }
+
 void TMaskEdit::setEditMask(const QString& mask) {
     d->maskText = mask;
+    d->mask = mask.isEmpty() ? EditMask() : EditMask(mask, FormatSettings().DateSeparator);
+    const bool masked = !d->mask.IsEmpty();
+    // Paths that would bypass the mask: the context menu's paste and drops.
+    setContextMenuPolicy(masked ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+    setAcceptDrops(!masked);
+    if (masked && maxLength() < d->mask.Length())
+        setMaxLength(d->mask.Length());
+    SetText(QString());
 }
+
 QString TMaskEdit::Text() const {
-    return text();
+    return d->mask.IsEmpty() ? text() : d->mask.Read(text());
 }
+
 void TMaskEdit::SetText(const QString& t) {
-    setText(t);
+    setText(d->mask.IsEmpty() ? t : d->mask.Display(t));
+    d->modified = false;
+    d->oldValue = text();
 }
+
 bool TMaskEdit::Modified() const {
-    return isModified();
+    return d->modified || (d->mask.IsEmpty() && isModified());
 }
-void TMaskEdit::CaptureInitialState() {}
-void TMaskEdit::Reset() {}
-void TMaskEdit::keyPressEvent(QKeyEvent* e) {
-    QLineEdit::keyPressEvent(e);
+
+void TMaskEdit::CaptureInitialState() {
+    d->initialText = Text();
+    d->modified = false;
+    setModified(false);
+    d->oldValue = text();
 }
-void TMaskEdit::focusOutEvent(QFocusEvent* e) {
-    QLineEdit::focusOutEvent(e);
+
+void TMaskEdit::Reset() {
+    SetText(d->initialText);
+    setModified(false);
 }
-void TMaskEdit::inputMethodEvent(QInputMethodEvent* e) {
-    QLineEdit::inputMethodEvent(e);
+
+void TMaskEdit::ApplyEdit(const EditMask::Edit& edit) {
+    if (edit.display != text()) {
+        setText(edit.display);
+        d->modified = true;
+    }
+    setCursorPosition(edit.cursor);
+    if (edit.rejected)
+        CurrentDialogSeam().Beep();
+}
+
+void TMaskEdit::TypeText(const QString& chars) {
+    const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int to = hasSelectedText() ? selectionEnd() : from;
+    ApplyEdit(d->mask.Type(text(), from, to, chars));
+}
+
+void TMaskEdit::EraseText(bool backward) {
+    const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int to = hasSelectedText() ? selectionEnd() : from;
+    ApplyEdit(d->mask.Erase(text(), from, to, backward));
+}
+
+void TMaskEdit::keyPressEvent(QKeyEvent* event) {
+    if (d->mask.IsEmpty()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    RunGuarded([&] {
+        const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+            if (!d->modified) {
+                event->ignore(); // nothing to abandon: the key goes on (and presses nothing)
+                return;
+            }
+            // Abandon the changes: back to the text before editing, unchanged.
+            setText(d->oldValue);
+            d->modified = false;
+            setCursorPosition(0);
+            return;
+        }
+        if (event == QKeySequence::Paste) {
+            const QString pasted = QGuiApplication::clipboard()->text();
+            TypeText(QString(pasted).remove(u'\n').remove(u'\r'));
+            return;
+        }
+        if (event == QKeySequence::Cut) {
+            if (hasSelectedText()) {
+                QGuiApplication::clipboard()->setText(selectedText());
+                EraseText(false);
+            }
+            return;
+        }
+        if (event == QKeySequence::Undo || event == QKeySequence::Redo ||
+            event->key() == Qt::Key_Insert) {
+            return; // Qt's undo history knows nothing of the mask
+        }
+        if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) &&
+            !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            EraseText(event->key() == Qt::Key_Backspace);
+            return;
+        }
+        const QString typed = event->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint() &&
+            !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            TypeText(typed);
+            return;
+        }
+        QLineEdit::keyPressEvent(event); // moving, selecting, copying
+    });
+}
+
+void TMaskEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (d->mask.IsEmpty()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    RunGuarded([&] {
+        if (!event->commitString().isEmpty())
+            TypeText(event->commitString());
+        event->accept();
+    });
+}
+
+void TMaskEdit::focusInEvent(QFocusEvent* event) {
+    if (!d->reEnter)
+        d->oldValue = text();
+    d->reEnter = false;
+    QLineEdit::focusInEvent(event);
+}
+
+void TMaskEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    RunGuarded([&] { ValidateOnExit(event->reason()); });
+}
+
+void TMaskEdit::ValidateOnExit(Qt::FocusReason reason) {
+    if (d->mask.IsEmpty() || d->validating || !d->modified)
+        return;
+    // Only a move of the focus within the form leaves the field; another window taking the
+    // focus (the message box of a refusal above all) does not.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ||
+        reason == Qt::MenuBarFocusReason)
+        return;
+    QWidget* next = QApplication::focusWidget();
+    if (!next || next == this || next->window() != window())
+        return;
+    const int empty = d->mask.FirstEmptyRequired(text());
+    if (empty < 0)
+        return;
+
+    d->validating = true;
+    auto* swallower = new PressSwallower(next);
+    CurrentDialogSeam().Beep();
+    // Qt cannot refuse the change: the focus goes back at once (Qt then withholds the focus-in
+    // from the widget that was to get it), the cursor at the first empty required position.
+    d->reEnter = true;
+    setFocus(Qt::OtherFocusReason);
+    d->reEnter = false;
+    setCursorPosition(empty);
+    if (Application)
+        Application->ShowException(InvalidInputMessage);
+    else
+        CurrentDialogSeam().Show({DialogRequest::Kind::ApplicationError, QString(),
+                                  TApplication::WithFinalPeriod(InvalidInputMessage)});
+    swallower->Expire();
+    d->validating = false;
 }

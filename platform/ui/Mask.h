@@ -29,10 +29,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    void ApplyEdit(const EditMask::Edit& edit);
+    void TypeText(const QString& chars);
+    void EraseText(bool backward);
+    void ValidateOnExit(Qt::FocusReason reason);
     struct Private;
     std::shared_ptr<Private> d;
 };

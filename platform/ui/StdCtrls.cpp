@@ -1,52 +1,155 @@
 #include "platform/ui/StdCtrls.h"
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+#include <QAbstractItemModel>
+#include <QEvent>
+#include <QLineEdit>
+
+#include <limits>
+
+// Qt's default maximum length (32767) would be a limit of its own: "no limit" is the largest.
+static constexpr int NoLengthLimit = std::numeric_limits<int>::max();
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(NoLengthLimit);
+}
+
 void TEdit::Reset() {
     setText(initialText_);
 }
+
 void TEdit::CaptureInitialState() {
     initialText_ = text();
 }
 
-TButton::TButton(QWidget* parent) : QPushButton(parent) {}
+TButton::TButton(QWidget* parent) : QPushButton(parent) {
+    setAutoDefault(false);
+    setDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
 QChar TButton::AcceleratorLetter() const {
+    const QString caption = text();
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != u'&')
+            continue;
+        if (caption.at(i + 1) != u'&')
+            return caption.at(i + 1);
+        ++i; // "&&" is a literal ampersand
+    }
     return {};
 }
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(8);
+    lineEdit()->setMaxLength(NoLengthLimit);
+
+    // QComboBox selects the first item when items arrive in an empty list and picks another
+    // current item when rows go: the text line is put back after every change of the list.
+    // These slots are connected after QComboBox's own, so they run after its changes.
+    QAbstractItemModel* m = model();
+    auto save = [this] {
+        if (listChanges_++ == 0)
+            savedText_ = lineEdit()->text();
+    };
+    auto restore = [this] {
+        if (--listChanges_ == 0)
+            KeepText(savedText_);
+    };
+    connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, save);
+    connect(m, &QAbstractItemModel::rowsInserted, this, restore);
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, save);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, restore);
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, save);
+    connect(m, &QAbstractItemModel::modelReset, this, restore);
 }
+
+void TComboBox::KeepText(const QString& text) {
+    if (currentIndex() >= 0 && itemText(currentIndex()) == text && lineEdit()->text() == text)
+        return;
+    setCurrentIndex(-1);
+    setEditText(text);
+}
+
 QString TComboBox::Text() const {
-    return currentText();
+    return lineEdit()->text();
 }
+
 void TComboBox::SetText(const QString& t) {
-    setEditText(t);
+    KeepText(t);
 }
+
 void TComboBox::setInitialText(const QString& t) {
     initialText_ = t;
+    KeepText(t);
 }
+
 QStringList TComboBox::Items() const {
     QStringList out;
+    out.reserve(count());
     for (int i = 0; i < count(); ++i)
         out << itemText(i);
     return out;
 }
+
 void TComboBox::CaptureInitialState() {
     declaredCount_ = count();
+    KeepText(initialText_);
 }
+
 void TComboBox::ReplaceLookupItems(const QStringList& rows) {
+    const QString text = Text();
+    ++listChanges_; // one restore at the end, not one per step
+    if (count() > declaredCount_)
+        model()->removeRows(declaredCount_, count() - declaredCount_);
     addItems(rows);
+    --listChanges_;
+    KeepText(text);
 }
+
 void TComboBox::Reset() {
-    setEditText(initialText_);
+    KeepText(initialText_);
 }
 
-TLabel::TLabel(QWidget* parent) : QLabel(parent) {}
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
 
-TPanel::TPanel(QWidget* parent) : QFrame(parent) {}
+TPanel::TPanel(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setLineWidth(1);
+}
+
 void TPanel::setLowered(bool on) {
     lowered_ = on;
+    setFrameShadow(on ? QFrame::Sunken : QFrame::Raised);
 }
+
 void TPanel::setAlignClient(bool on) {
     alignClient_ = on;
+    Follow(parentWidget());
+}
+
+void TPanel::Follow(QWidget* container) {
+    if (followed_)
+        followed_->removeEventFilter(this);
+    followed_ = alignClient_ ? container : nullptr;
+    if (followed_) {
+        followed_->installEventFilter(this);
+        setGeometry(followed_->rect());
+    }
+}
+
+bool TPanel::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange)
+        Follow(parentWidget());
+    return QFrame::event(event);
+}
+
+bool TPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == followed_ && event->type() == QEvent::Resize)
+        setGeometry(followed_->rect());
+    return QFrame::eventFilter(watched, event);
 }

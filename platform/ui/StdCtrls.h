@@ -4,10 +4,15 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 
 // The standard controls, each fixing a Qt default that breaks the programs' rules.
+
+// The accelerator letter of a caption: the character after "&" ("&&" is an ampersand), or a
+// null QChar.
+QChar AcceleratorLetterOf(const QString& caption);
 
 // A text field. No length limit unless maxLength is set (Qt's default of 32767 is lifted);
 // pasting is cut at the limit like typing.
@@ -41,19 +46,23 @@ class TComboBox : public QComboBox {
 public:
     explicit TComboBox(QWidget* parent = nullptr);
 
-    QString Text() const;            // the text line
+    QString Text() const; // the text line
     void SetText(const QString& t);
     QString InitialText() const { return initialText_; }
     void setInitialText(const QString& t); // called by the Designer layout
     QStringList Items() const;
 
-    void CaptureInitialState(); // the items present now are the declared ones; text line to the initial text
+    void CaptureInitialState(); // the items present now are the declared ones; text line to the
+                                // initial text
     void ReplaceLookupItems(const QStringList& rows); // in one step; the text line is kept
     void Reset(); // text line back to the initial text; the items stay
 
 private:
+    void KeepText(const QString& text); // the text line shows text, no item selected unless equal
     QString initialText_;
     int declaredCount_ = 0;
+    int listChanges_ = 0; // nesting of list changes in progress
+    QString savedText_;   // the text line before them
 };
 
 // A label: plain text, tied to no field (no buddy, no accelerator).
@@ -76,7 +85,13 @@ public:
     bool AlignClient() const { return alignClient_; }
     void setAlignClient(bool on);
 
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Follow(QWidget* container);
     bool lowered_ = false;
     bool alignClient_ = false;
+    QPointer<QWidget> followed_;
 };
