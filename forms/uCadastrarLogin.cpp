@@ -1,0 +1,34 @@
+#include "forms/uCadastrarLogin.h"
+
+#include "data/uDM.h"
+#include "platform/db/DBTables.h"
+#include "platform/ui/Dialogs.h"
+
+TfrmCadastrarUsuario* frmCadastrarUsuario = nullptr;
+
+TfrmCadastrarUsuario::TfrmCadastrarUsuario(QWidget* owner) : TForm(owner) {
+    setupUi(this);
+    InitForm(241, 160, 579, 170);
+    OnClick(bntCadastrar, [this] { bntCadastrarClick(); });
+    OnClick(brnLimpar, [this] { ResetEntryFields(); });
+    OnClick(btnSair, [this] { btnSairClick(); });
+}
+
+void TfrmCadastrarUsuario::bntCadastrarClick() {
+    try {
+        // Nothing is converted or trimmed; the password goes exactly as typed (Text() is the
+        // typed text, never the echo characters).
+        TStoredProc& sp = *dmbd2->spCadLogin;
+        sp.Param(0).SetAsString(edtLogin->Text());
+        sp.Param(1).SetAsString(edtNome->Text());
+        sp.Param(2).SetAsString(mskPassword->Text());
+        sp.ExecProc();
+        ShowMessage(u"Usuário Cadastrado com sucesso!"_qs);
+    } catch (const EDBEngineError&) {
+        MessageDlg(u"Problemas com o Banco de Dados"_qs, mtError, mbOK, 0);
+    }
+}
+
+void TfrmCadastrarUsuario::btnSairClick() {
+    Close();
+}

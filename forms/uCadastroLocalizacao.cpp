@@ -1,0 +1,33 @@
+#include "forms/uCadastroLocalizacao.h"
+
+#include "data/uDM.h"
+#include "forms/FormSupport.h"
+#include "platform/db/DBTables.h"
+#include "platform/ui/Dialogs.h"
+
+TfrmCadastrolocalizacao* frmCadastrolocalizacao = nullptr;
+
+TfrmCadastrolocalizacao::TfrmCadastrolocalizacao(QWidget* owner) : TForm(owner) {
+    setupUi(this);
+    InitForm(546, 261, 302, 225);
+    OnClick(btnCadastrarLocalizacao, [this] { btnCadastrarLocalizacaoClick(); });
+    OnClick(edtLimparCamposLocalizacao, [this] { ResetEntryFields(); });
+    OnClick(btnSairCadastroLocalizacao, [this] { btnSairCadastroLocalizacaoClick(); });
+}
+
+void TfrmCadastrolocalizacao::btnCadastrarLocalizacaoClick() {
+    try {
+        TStoredProc& sp = *dmbd2->spCadLocaliz;
+        sp.Param(0).SetAsInteger(FieldToInt(edtNumeroLocalizacao, edtNumeroLocalizacao->Text()));
+        sp.Param(1).SetAsString(edtNomeLocalizacao->Text());
+        sp.ExecProc();
+        ShowMessage(u"Localização Cadastrado com sucesso!"_qs);
+    } catch (const EDBEngineError&) {
+        // Lower-case "banco de dados" on this form only.
+        MessageDlg(u"Problemas com o banco de dados"_qs, mtError, mbOK, 0);
+    }
+}
+
+void TfrmCadastrolocalizacao::btnSairCadastroLocalizacaoClick() {
+    Close();
+}
