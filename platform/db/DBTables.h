@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <variant>
@@ -91,11 +92,23 @@ public:
     // Used by TQuery and TStoredProc: take the connection (opening it if needed) and give it back.
     Connection& Acquire();
     void Release();
+    // Told by a user of the connection about an error: inside a transaction the transaction is
+    // rolled back and over; a connection the driver reports dead is dropped, so the next use
+    // connects anew.
+    void Failed(const EDBEngineError& error);
+
+    // The open TDatabase with this DatabaseName (case-insensitive), or null.
+    static TDatabase* Find(const QString& databaseName);
 
 private:
+    void CloseIfIdle();
+    void EndTransaction(bool commit);
+
     std::unique_ptr<Connection> connection_;
     int users_ = 0;
     bool inTransaction_ = false;
+    bool explicitOpen_ = false; // Open() holds the connection until Close()
+    bool broken_ = false;       // to be dropped as soon as no one uses it
 };
 
 // Rolls back on destruction unless committed.
@@ -151,11 +164,12 @@ public:
 
     TParam& AddParam(const QString& name, TFieldType declared, TParamType type = ptInput);
     int ParamCount() const { return static_cast<int>(params_.size()); }
-    TParam& Param(int position);               // throws Exception when out of range
-    TParam& ParamByName(const QString& name);  // throws Exception when unknown
+    TParam& Param(int position);              // throws Exception when out of range
+    TParam& ParamByName(const QString& name); // throws Exception when unknown
 
     void ExecProc();
+    QString CallText() const; // {CALL NAME(?, ...)}
 
 private:
-    std::vector<TParam> params_;
+    std::deque<TParam> params_; // references to earlier parameters stay valid
 };

@@ -1,0 +1,91 @@
+#include "data/ConnectionSettings.h"
+
+#include "data/FilePermissions.h"
+#include "platform/db/DBTables.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QString SettingsFilePath() {
+    if (qEnvironmentVariableIsSet("OSTRAVEL_CONFIG"))
+        return qEnvironmentVariable("OSTRAVEL_CONFIG");
+    // The user's configuration folder first, then the system-wide ones (/etc/xdg).
+    return QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                  QStringLiteral("ostravel/connection.ini"));
+}
+
+struct FileValues {
+    bool hasUser = false;
+    bool hasPassword = false;
+    QString user;
+    QString password;
+};
+
+// The [database] section's "user" and "password" lines, read literally: QSettings would take a
+// "," as a list separator and quotes as syntax, and a password may hold both.
+FileValues ReadSettingsFile(const QString& path) {
+    FileValues v;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return v;
+    QTextStream in(&file);
+    QString section;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
+            continue;
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            section = trimmed.mid(1, trimmed.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || section.compare(u"database", Qt::CaseInsensitive) != 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key.compare(u"user", Qt::CaseInsensitive) == 0) {
+            v.hasUser = true;
+            v.user = value;
+        } else if (key.compare(u"password", Qt::CaseInsensitive) == 0) {
+            v.hasPassword = true;
+            v.password = value;
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+ConnectionSettings LoadConnectionSettings() {
+    ConnectionSettings s;
+    s.userName = QStringLiteral("ulmar42");
+    const QString path = SettingsFilePath();
+    if (!path.isEmpty() && QFile::exists(path)) {
+        const FileValues file = ReadSettingsFile(path);
+        if (file.hasPassword && !file.password.isEmpty() && IsReadableByOthers(path)) {
+            const QString message =
+                u"The settings file %1 holds the database password but other users can read "
+                u"it; restrict it with: chmod 600 %1"_qs.arg(path);
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            std::fflush(stderr);
+            throw EDBEngineError(message, QStringLiteral("28000"));
+        }
+        s.sourceFile = path;
+        if (file.hasUser && !file.user.isEmpty())
+            s.userName = file.user;
+        if (file.hasPassword)
+            s.password = file.password;
+    }
+    if (qEnvironmentVariableIsSet("OSTRAVEL_DB_USER") &&
+        !qEnvironmentVariable("OSTRAVEL_DB_USER").isEmpty())
+        s.userName = qEnvironmentVariable("OSTRAVEL_DB_USER");
+    if (qEnvironmentVariableIsSet("OSTRAVEL_DB_PASSWORD"))
+        s.password = qEnvironmentVariable("OSTRAVEL_DB_PASSWORD");
+    return s;
+}

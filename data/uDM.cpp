@@ -1,0 +1,134 @@
+#include "data/uDM.h"
+
+#include "data/ConnectionSettings.h"
+
+Tdmbd2* dmbd2 = nullptr;
+
+namespace {
+
+const QString kDatabaseName = QStringLiteral("Ostravel");
+
+TQuery* NewQuery(QObject* owner, const char* name, const char* sql) {
+    auto* q = new TQuery(owner, QString::fromLatin1(name));
+    q->DatabaseName = kDatabaseName;
+    q->SQL = QStringList{QString::fromLatin1(sql)};
+    return q;
+}
+
+struct ParamDecl {
+    const char* name;
+    TFieldType type;
+};
+
+TStoredProc* NewProc(QObject* owner, const char* name, const char* procedure,
+                     std::initializer_list<ParamDecl> params) {
+    auto* sp = new TStoredProc(owner, QString::fromLatin1(name));
+    sp->DatabaseName = kDatabaseName;
+    sp->StoredProcName = QString::fromLatin1(procedure);
+    for (const ParamDecl& p : params)
+        sp->AddParam(QString::fromLatin1(p.name), p.type, ptInput);
+    return sp;
+}
+
+// Puts the value after the "KEY=" of the line that starts with it.
+void SetParamLine(QStringList& params, const QString& key, const QString& value) {
+    for (QString& line : params) {
+        if (line.startsWith(key + u'=', Qt::CaseInsensitive)) {
+            line = key + u'=' + value;
+            return;
+        }
+    }
+    params << key + u'=' + value;
+}
+
+} // namespace
+
+Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
+    setObjectName(QStringLiteral("dmbd2"));
+
+    dm = new TDatabase(this, QStringLiteral("dm"));
+    dm->AliasName = QStringLiteral("varzelia_odbc_dbgrad");
+    dm->DatabaseName = kDatabaseName;
+    dm->KeepConnection = false;
+    dm->LoginPrompt = false;
+    dm->SessionName = QStringLiteral("Default");
+    dm->Params = QStringList{
+        QStringLiteral("DATABASE NAME="),
+        QStringLiteral("USER NAME=ulmar42"),
+        QStringLiteral("ODBC DSN=varzelia_odbc_dbgrad"),
+        QStringLiteral("OPEN MODE=READ/WRITE"),
+        QStringLiteral("SCHEMA CACHE SIZE=8"),
+        QStringLiteral("SQLQRYMODE="),
+        QStringLiteral("LANGDRIVER="),
+        QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
+        QStringLiteral("SCHEMA CACHE TIME=-1"),
+        QStringLiteral("MAX ROWS=-1"),
+        QStringLiteral("BATCH COUNT=200"),
+        QStringLiteral("ENABLE SCHEMA CACHE=FALSE"),
+        QStringLiteral("SCHEMA CACHE DIR="),
+        QStringLiteral("ENABLE BCD=FALSE"),
+        QStringLiteral("ROWSET SIZE=20"),
+        QStringLiteral("BLOBS TO CACHE=64"),
+        QStringLiteral("PASSWORD="),
+    };
+    // The settings are read when a connection is made, never at start-up.
+    dm->BeforeConnect = [](TDatabase& db) {
+        const ConnectionSettings s = LoadConnectionSettings();
+        SetParamLine(db.Params, QStringLiteral("USER NAME"), s.userName);
+        SetParamLine(db.Params, QStringLiteral("PASSWORD"), s.password);
+    };
+
+    qinsereResp = NewQuery(this, "qinsereResp", "select rg from funcionario");
+    qinsereLocaliz = NewQuery(this, "qinsereLocaliz", "select numlocaliz from localizacao");
+    spCadCela = NewProc(this, "spCadCela", "SPCADCELA",
+                        {{"NUMCELAP", ftInteger},
+                         {"CAPACIDADEP", ftInteger},
+                         {"EHESPECIALP", ftString},
+                         {"RGRESPONSAVELP", ftString},
+                         {"LOCALIZACAOP", ftInteger}});
+    spCadLogin = NewProc(this, "spCadLogin", "SPLOGIN",
+                         {{"LOGIN", ftString}, {"NOME", ftString}, {"PASS", ftString}});
+    spCadLocaliz = NewProc(this, "spCadLocaliz", "SPCADLOCALIZACAO",
+                           {{"NUMLOCALIZP", ftInteger}, {"NOMELOCALIZP", ftString}});
+    spCadSetor =
+        NewProc(this, "spCadSetor", "SPCADSETOR",
+                {{"NUMSETORP", ftInteger}, {"NOMEP", ftString}, {"NUMLOCALIZP", ftString}});
+    spCadDetento = NewProc(this, "spCadDetento", "SPCADDETENTO",
+                           {{"RGP", ftString},
+                            {"NOMEP", ftMemo},
+                            {"VULGOP", ftString},
+                            {"SEXOP", ftString},
+                            {"DAT_NASCP", ftDateTime},
+                            {"NATURALIDADEP", ftString},
+                            {"NOME_PAIP", ftString},
+                            {"NOME_MAEP", ftString},
+                            {"DAT_ENTRADAP", ftDateTime},
+                            {"DAT_SAIDAP", ftDateTime},
+                            {"RESPONSAVELP", ftString},
+                            {"CONDENACAOP", ftString},
+                            {"PESOP", ftFloat},
+                            {"ALTURAP", ftFloat},
+                            {"CORP", ftString},
+                            {"TATUAGEMP", ftString},
+                            {"OLHOSP", ftString},
+                            {"CABELOSP", ftString},
+                            {"ULTOCUPACAOP", ftString},
+                            {"GRAUPERICULOSIDADEP", ftInteger},
+                            {"SINALCARACP", ftString},
+                            {"DEFICIENCIAP", ftString},
+                            {"NUMCELAP", ftInteger}});
+    qinsereCela = NewQuery(this, "qinsereCela", "select numcela from cela");
+    spCadFichaPsico = withFichaPsico ? NewProc(this, "spCadFichaPsico", "SPCADFICHAPSICO",
+                                               {{"ESCOLARIDADEP", ftString},
+                                                {"ESTADOCIVILP", ftString},
+                                                {"OBS_MEDICASP", ftString},
+                                                {"RELACSP", ftString}})
+                                     : nullptr;
+    // Every query and procedure runs over dm; the name alone would find it too.
+    for (QObject* child : children()) {
+        if (auto* q = qobject_cast<TQuery*>(child))
+            q->Database = dm;
+        else if (auto* sp = qobject_cast<TStoredProc*>(child))
+            sp->Database = dm;
+    }
+}

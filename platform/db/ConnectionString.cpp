@@ -1,0 +1,79 @@
+#include "platform/db/ConnectionString.h"
+
+#include "platform/db/DBTables.h"
+
+namespace {
+
+bool IsKey(const QString& key, const char* name) {
+    return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+ConnectionOptions ReadConnectionOptions(const QString& aliasName, const QStringList& params) {
+    ConnectionOptions o;
+    o.dataSource = aliasName;
+    for (const QString& line : params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1); // a password keeps its blanks
+        if (IsKey(key, "ODBC DSN")) {
+            if (!value.trimmed().isEmpty())
+                o.dataSource = value.trimmed();
+        } else if (IsKey(key, "DATABASE NAME")) {
+            o.databaseName = value.trimmed();
+        } else if (IsKey(key, "USER NAME")) {
+            o.userName = value.trimmed();
+        } else if (IsKey(key, "PASSWORD")) {
+            o.password = value;
+        } else if (IsKey(key, "OPEN MODE")) {
+            o.readOnly = value.trimmed().compare(u"READ ONLY", Qt::CaseInsensitive) == 0;
+        } else if (IsKey(key, "SQLPASSTHRU MODE")) {
+            // "SHARED AUTOCOMMIT" commits each statement; "SHARED NOAUTOCOMMIT" and
+            // "NOT SHARED" leave it to the program.
+            const QString mode = value.trimmed().toUpper();
+            o.autoCommit = mode.endsWith(u" AUTOCOMMIT") || mode == u"AUTOCOMMIT";
+        } else if (IsKey(key, "MAX ROWS")) {
+            bool ok = false;
+            const long long n = value.trimmed().toLongLong(&ok);
+            o.maxRows = ok && n > 0 ? static_cast<unsigned long>(n) : 0;
+        } else if (IsKey(key, "ROWSET SIZE")) {
+            bool ok = false;
+            const int n = value.trimmed().toInt(&ok);
+            o.rowsetSize = ok && n > 0 ? n : 1;
+        }
+    }
+    return o;
+}
+
+QString BraceValue(const QString& value) {
+    QString out = value;
+    out.replace(u'}', QStringLiteral("}}"));
+    return u'{' + out + u'}';
+}
+
+namespace {
+
+QString PlainValue(const char* what, const QString& value) {
+    for (const QChar c : value) {
+        if (c == u';' || c == u'{' || c == u'}' || c == u'\0')
+            throw EDBEngineError(
+                u"The %1 \"%2\" holds a character that the connection string cannot carry (; { })"_qs
+                    .arg(QLatin1String(what), value),
+                QStringLiteral("HY024"));
+    }
+    return value;
+}
+
+} // namespace
+
+QString BuildConnectionString(const ConnectionOptions& o) {
+    QString s = u"DSN="_qs + PlainValue("data source name", o.dataSource) + u';';
+    if (!o.databaseName.isEmpty())
+        s += u"DATABASE="_qs + PlainValue("database name", o.databaseName) + u';';
+    s += u"UID="_qs + PlainValue("user name", o.userName) + u";PWD="_qs + BraceValue(o.password) +
+         u';';
+    return s;
+}

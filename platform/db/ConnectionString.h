@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What a connection is opened with, read from a TDatabase's alias and Params lines. The lines
+// that carry behaviour map onto ODBC; the engine-tuning lines have no ODBC counterpart.
+struct ConnectionOptions {
+    QString dataSource;        // "ODBC DSN=", else the alias
+    QString databaseName;      // "DATABASE NAME=": empty for the data source's own default
+    QString userName;          // "USER NAME="
+    QString password;          // "PASSWORD="
+    bool readOnly = false;     // "OPEN MODE=READ ONLY" (SQL_ATTR_ACCESS_MODE)
+    bool autoCommit = true;    // "SQLPASSTHRU MODE=... AUTOCOMMIT" (SQL_ATTR_AUTOCOMMIT)
+    unsigned long maxRows = 0; // "MAX ROWS=": -1 is no limit, which ODBC writes as 0
+    int rowsetSize = 20;       // "ROWSET SIZE=": rows fetched at a time
+};
+
+// Keys are matched without regard to case; a line without "=" or an unknown key is ignored.
+ConnectionOptions ReadConnectionOptions(const QString& aliasName, const QStringList& params);
+
+// "DSN=...;UID=...;PWD={...};": no value can add a key. psqlODBC (13.02) takes braces off the
+// password only; a braced DSN, UID or DATABASE reaches it with the braces as part of the name.
+// So those go unbraced, and one holding ";", "{" or "}" is refused (EDBEngineError, HY024)
+// instead of being allowed to end its key early.
+QString BuildConnectionString(const ConnectionOptions& options);
+
+// A value as ODBC wants it inside a connection string: {value} with every "}" doubled.
+QString BraceValue(const QString& value);

@@ -1,0 +1,604 @@
+#include "platform/db/DBTables.h"
+
+#include "platform/db/Odbc.h"
+
+#include <QList>
+
+#include <cmath>
+
+// ---------------------------------------------------------------------------------------------
+// Errors and parameters
+
+EDBEngineError::EDBEngineError(QString message, QString sqlState, int nativeError)
+    : Exception(std::move(message)), sqlState_(std::move(sqlState)), nativeError_(nativeError) {}
+
+TParam::TParam(QString name, TFieldType declared, TParamType paramType)
+    : name_(std::move(name)), declared_(declared), paramType_(paramType) {}
+
+TFieldType TParam::DataType() const {
+    switch (value_.index()) {
+    case 1:
+        return ftString;
+    case 2:
+        return ftInteger;
+    case 3:
+        return ftFloat;
+    case 4:
+        return ftDateTime;
+    default:
+        return declared_;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDatabase
+
+namespace {
+
+QList<TDatabase*>& Databases() {
+    static QList<TDatabase*> all;
+    return all;
+}
+
+TDatabase& DatabaseOf(TDatabase* database, const QString& databaseName, const QString& owner) {
+    if (database)
+        return *database;
+    if (TDatabase* found = TDatabase::Find(databaseName))
+        return *found;
+    throw EDBEngineError(u"%1: unknown database name '%2'"_qs.arg(owner, databaseName),
+                         QStringLiteral("HY000"));
+}
+
+// Holds the connection for one use and hands every engine error to the database first.
+class Lease {
+public:
+    explicit Lease(TDatabase& db) : db_(db), connection_(db.Acquire()) {}
+    ~Lease() { db_.Release(); }
+    Connection& operator*() const { return connection_; }
+    Connection* operator->() const { return &connection_; }
+
+    template <typename F> auto Run(F&& work) {
+        try {
+            return work();
+        } catch (const EDBEngineError& e) {
+            db_.Failed(e);
+            throw;
+        }
+    }
+
+private:
+    TDatabase& db_;
+    Connection& connection_;
+};
+
+} // namespace
+
+TDatabase::TDatabase(QObject* owner, const QString& name) : TComponent(owner, name) {
+    Databases().append(this);
+}
+
+TDatabase::~TDatabase() {
+    Databases().removeOne(this);
+    try {
+        Rollback();
+    } catch (const EDBEngineError&) {
+        // the server rolls back an abandoned transaction itself
+    }
+    connection_.reset();
+}
+
+TDatabase* TDatabase::Find(const QString& databaseName) {
+    for (TDatabase* db : Databases()) {
+        if (!databaseName.isEmpty() &&
+            db->DatabaseName.compare(databaseName, Qt::CaseInsensitive) == 0)
+            return db;
+    }
+    return nullptr;
+}
+
+Connection& TDatabase::Acquire() {
+    if (broken_ && users_ == 0) {
+        connection_.reset();
+        broken_ = false;
+    }
+    if (!connection_) {
+        if (BeforeConnect) {
+            try {
+                BeforeConnect(*this);
+            } catch (const EDBEngineError&) {
+                throw;
+            } catch (const Exception& e) {
+                throw EDBEngineError(e.Message());
+            } catch (const std::exception& e) {
+                throw EDBEngineError(QString::fromLocal8Bit(e.what()));
+            }
+        }
+        connection_ = std::make_unique<Connection>(ReadConnectionOptions(AliasName, Params));
+    }
+    ++users_;
+    return *connection_;
+}
+
+void TDatabase::Release() {
+    if (users_ > 0)
+        --users_;
+    CloseIfIdle();
+}
+
+void TDatabase::CloseIfIdle() {
+    if (users_ > 0 || inTransaction_)
+        return;
+    if (broken_ || (!KeepConnection && !explicitOpen_)) {
+        connection_.reset();
+        broken_ = false;
+    }
+}
+
+void TDatabase::Failed(const EDBEngineError&) {
+    if (connection_ && connection_->Dead())
+        broken_ = true;
+    if (inTransaction_) {
+        // psqlODBC rolls back only the failed statement and would let the rest be committed:
+        // an error ends the whole transaction here.
+        try {
+            EndTransaction(false);
+        } catch (const EDBEngineError&) {
+            broken_ = true; // the rollback failed too: start over with a new connection
+        }
+    }
+}
+
+void TDatabase::Open() {
+    Acquire();
+    explicitOpen_ = true;
+    Release();
+}
+
+void TDatabase::Close() {
+    explicitOpen_ = false;
+    if (inTransaction_)
+        Rollback();
+    if (users_ == 0)
+        connection_.reset();
+    else
+        broken_ = true; // a query still reads: close when it is done
+}
+
+bool TDatabase::Connected() const {
+    return connection_ != nullptr;
+}
+
+void TDatabase::StartTransaction() {
+    if (inTransaction_)
+        throw EDBEngineError(QStringLiteral("A transaction is already active"),
+                             QStringLiteral("25001"));
+    Lease lease(*this);
+    lease.Run([&] { lease->SetAutoCommit(false); });
+    inTransaction_ = true;
+}
+
+void TDatabase::EndTransaction(bool commit) {
+    // Whatever happens below, the transaction is over.
+    inTransaction_ = false;
+    Connection* c = connection_.get();
+    if (!c)
+        return;
+    try {
+        c->EndTransaction(commit);
+    } catch (const EDBEngineError&) {
+        if (commit) {
+            try {
+                c->EndTransaction(false);
+            } catch (const EDBEngineError&) {
+                broken_ = true;
+            }
+        }
+        try {
+            c->SetAutoCommit(c->Options().autoCommit);
+        } catch (const EDBEngineError&) {
+            broken_ = true;
+        }
+        CloseIfIdle();
+        throw;
+    }
+    try {
+        c->SetAutoCommit(c->Options().autoCommit);
+    } catch (const EDBEngineError&) {
+        broken_ = true;
+        CloseIfIdle();
+        throw;
+    }
+    CloseIfIdle();
+}
+
+void TDatabase::Commit() {
+    if (!inTransaction_)
+        throw EDBEngineError(QStringLiteral("No transaction is active"), QStringLiteral("25000"));
+    EndTransaction(true);
+}
+
+void TDatabase::Rollback() {
+    if (inTransaction_)
+        EndTransaction(false);
+}
+
+bool TDatabase::InTransaction() const {
+    return inTransaction_;
+}
+
+TransactionGuard::TransactionGuard(TDatabase& db) : db_(db) {
+    db_.StartTransaction();
+}
+
+TransactionGuard::~TransactionGuard() {
+    if (done_)
+        return;
+    try {
+        db_.Rollback();
+    } catch (const EDBEngineError&) {
+        // the transaction is over either way; a destructor must not throw
+    }
+}
+
+void TransactionGuard::Commit() {
+    done_ = true;
+    db_.Commit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TQuery
+
+namespace {
+
+// Columns wider than this are read one row at a time with SQLGetData, whatever their length.
+constexpr SQLLEN kWidestBoundColumn = 4096;
+
+} // namespace
+
+struct TQuery::Cursor {
+    TDatabase& db;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    bool blockFetch = true;
+    SQLULEN rowsetSize = 1;
+    SQLULEN fetched = 0;
+    std::vector<SQLLEN> widths;              // per column, in characters (bound columns)
+    std::vector<std::vector<SQLWCHAR>> data; // per column: rowsetSize * (width + 1)
+    std::vector<std::vector<SQLLEN>> indicators;
+    std::vector<QStringList> rows; // the block read, as text
+    size_t row = 0;
+    bool eof = false;
+
+    explicit Cursor(TDatabase& d) : db(d) {}
+    ~Cursor() {
+        if (stmt != SQL_NULL_HSTMT) {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        }
+    }
+
+    void Prepare(SQLSMALLINT columns, SQLULEN rowset) {
+        widths.assign(size_t(columns), 0);
+        for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            SQLLEN display = 0;
+            Check(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_DISPLAY_SIZE, nullptr, 0,
+                                   nullptr, &display),
+                  SQL_HANDLE_STMT, stmt);
+            if (display <= 0 || display > kWidestBoundColumn)
+                blockFetch = false;
+            widths[size_t(c - 1)] = display;
+        }
+        if (!blockFetch) {
+            rowsetSize = 1;
+            return;
+        }
+        rowsetSize = rowset;
+        Check(
+            SQLSetStmtAttrW(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset), 0),
+            SQL_HANDLE_STMT, stmt);
+        Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT, stmt);
+        data.resize(size_t(columns));
+        indicators.resize(size_t(columns));
+        for (size_t c = 0; c < size_t(columns); ++c) {
+            const SQLLEN stride = widths[c] + 1;
+            data[c].assign(size_t(stride) * rowset, 0);
+            indicators[c].assign(rowset, 0);
+            Check(SQLBindCol(stmt, SQLUSMALLINT(c + 1), SQL_C_WCHAR, data[c].data(),
+                             stride * SQLLEN(sizeof(SQLWCHAR)), indicators[c].data()),
+                  SQL_HANDLE_STMT, stmt);
+        }
+    }
+
+    // Reads the next block of rows (or the next row); sets eof when there is none.
+    void Fetch() {
+        rows.clear();
+        row = 0;
+        fetched = 0;
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) {
+            eof = true;
+            return;
+        }
+        Check(rc, SQL_HANDLE_STMT, stmt);
+        if (blockFetch)
+            ReadBlock();
+        else
+            rows.push_back(ReadRowWithGetData());
+        eof = rows.empty();
+    }
+
+    void ReadBlock() {
+        for (SQLULEN r = 0; r < fetched; ++r) {
+            QStringList values;
+            for (size_t c = 0; c < data.size(); ++c) {
+                const SQLLEN stride = widths[c] + 1;
+                const SQLLEN ind = indicators[c][r];
+                if (ind == SQL_NULL_DATA) {
+                    values << QString();
+                    continue;
+                }
+                if (ind == SQL_NO_TOTAL || ind / SQLLEN(sizeof(SQLWCHAR)) > widths[c]) {
+                    // psqlODBC gives a varchar without length the size 255 and cuts longer
+                    // values: read this one again whole, from the row of the block.
+                    Check(SQLSetPos(stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                          SQL_HANDLE_STMT, stmt);
+                    values << ReadWithGetData(SQLUSMALLINT(c + 1));
+                    continue;
+                }
+                values << FromWide(&data[c][size_t(stride * SQLLEN(r))],
+                                   ind / SQLLEN(sizeof(SQLWCHAR)));
+            }
+            rows.push_back(values);
+        }
+    }
+
+    // One column of the current row, in pieces as long as it is; NULL as a null QString.
+    QString ReadWithGetData(SQLUSMALLINT column) {
+        QString value(u""_qs);
+        for (;;) {
+            SQLWCHAR buffer[2048];
+            SQLLEN ind = 0;
+            const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &ind);
+            if (rc == SQL_NO_DATA)
+                break;
+            Check(rc, SQL_HANDLE_STMT, stmt);
+            if (ind == SQL_NULL_DATA)
+                return QString();
+            const qsizetype capacity = qsizetype(std::size(buffer)) - 1;
+            const qsizetype chars =
+                (ind == SQL_NO_TOTAL || ind / 2 > capacity) ? capacity : qsizetype(ind / 2);
+            value += FromWide(buffer, chars);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        return value;
+    }
+
+    QStringList ReadRowWithGetData() {
+        QStringList values;
+        for (size_t c = 0; c < widths.size(); ++c)
+            values << ReadWithGetData(SQLUSMALLINT(c + 1));
+        return values;
+    }
+};
+
+TQuery::TQuery(QObject* owner, const QString& name) : TComponent(owner, name) {}
+
+TQuery::~TQuery() {
+    Close();
+}
+
+void TQuery::Open() {
+    Close();
+    TDatabase& db = DatabaseOf(Database, DatabaseName, objectName());
+    Lease lease(db);
+    auto cursor = std::make_unique<Cursor>(db);
+    lease.Run([&] {
+        cursor->stmt = lease->NewStatement();
+        const std::u16string text = ToWide(SQL.join(u'\n'));
+        Check(SQLExecDirectW(cursor->stmt,
+                             reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())),
+                             SQL_NTS),
+              SQL_HANDLE_STMT, cursor->stmt);
+        SQLSMALLINT columns = 0;
+        Check(SQLNumResultCols(cursor->stmt, &columns), SQL_HANDLE_STMT, cursor->stmt);
+        if (columns <= 0)
+            throw EDBEngineError(QStringLiteral("The query returned no result set"),
+                                 QStringLiteral("24000"));
+        cursor->Prepare(columns, SQLULEN(lease->Options().rowsetSize));
+        cursor->Fetch();
+    });
+    // The cursor keeps the connection in use until Close.
+    db.Acquire();
+    cursor_ = std::move(cursor);
+}
+
+void TQuery::Close() {
+    if (!cursor_)
+        return;
+    TDatabase& db = cursor_->db;
+    cursor_.reset();
+    db.Release();
+}
+
+bool TQuery::Active() const {
+    return cursor_ != nullptr;
+}
+
+bool TQuery::Eof() const {
+    return !cursor_ || cursor_->eof;
+}
+
+void TQuery::Next() {
+    if (!cursor_ || cursor_->eof)
+        return;
+    if (++cursor_->row < cursor_->rows.size())
+        return;
+    try {
+        cursor_->Fetch();
+    } catch (const EDBEngineError& e) {
+        cursor_->db.Failed(e);
+        throw;
+    }
+}
+
+QString TQuery::FieldAsString(int index) const {
+    if (!cursor_ || cursor_->eof)
+        throw EDBEngineError(QStringLiteral("%1: no current row").arg(objectName()),
+                             QStringLiteral("24000"));
+    const QStringList& values = cursor_->rows[cursor_->row];
+    if (index < 0 || index >= values.size())
+        throw EDBEngineError(QStringLiteral("%1: no column %2").arg(objectName()).arg(index),
+                             QStringLiteral("07009"));
+    const QString& v = values[index];
+    return v.isNull() ? QString(u""_qs) : v;
+}
+
+QStringList TQuery::ReadFirstColumn() {
+    QStringList out;
+    Open();
+    try {
+        for (; !Eof(); Next())
+            out << FieldAsString(0);
+    } catch (...) {
+        Close();
+        throw;
+    }
+    Close();
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TStoredProc
+
+namespace {
+
+// One parameter's value as ODBC reads it during SQLExecute.
+struct BoundValue {
+    std::u16string text;
+    SQLINTEGER integer = 0;
+    double real = 0;
+    SQL_TIMESTAMP_STRUCT timestamp{};
+    SQLLEN indicator = 0;
+};
+
+SQL_TIMESTAMP_STRUCT ToTimestamp(TDateTime value) {
+    const QDateTime dt = value.ToDateTime();
+    SQL_TIMESTAMP_STRUCT ts{};
+    ts.year = SQLSMALLINT(dt.date().year());
+    ts.month = SQLUSMALLINT(dt.date().month());
+    ts.day = SQLUSMALLINT(dt.date().day());
+    ts.hour = SQLUSMALLINT(dt.time().hour());
+    ts.minute = SQLUSMALLINT(dt.time().minute());
+    ts.second = SQLUSMALLINT(dt.time().second());
+    ts.fraction = SQLUINTEGER(dt.time().msec()) * 1000000u; // nanoseconds
+    return ts;
+}
+
+// The ODBC types a NULL of each declared type travels as.
+void NullTypes(TFieldType declared, SQLSMALLINT& cType, SQLSMALLINT& sqlType) {
+    switch (declared) {
+    case ftInteger:
+        cType = SQL_C_SLONG, sqlType = SQL_INTEGER;
+        break;
+    case ftFloat:
+        cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE;
+        break;
+    case ftDateTime:
+        cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP;
+        break;
+    case ftMemo:
+        cType = SQL_C_WCHAR, sqlType = SQL_WLONGVARCHAR;
+        break;
+    default:
+        cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+        break;
+    }
+}
+
+void Bind(SQLHSTMT st, SQLUSMALLINT position, const TParam& p, BoundValue& b) {
+    SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    SQLPOINTER buffer = nullptr;
+    SQLLEN bufferLength = 0;
+    const TParam::Value& v = p.GetValue();
+    if (const QString* s = std::get_if<QString>(&v)) {
+        b.text = ToWide(*s);
+        size = std::max<SQLULEN>(1, b.text.size());
+        buffer = b.text.data();
+        bufferLength = SQLLEN(b.text.size() * sizeof(char16_t));
+        b.indicator = bufferLength;
+    } else if (const int* i = std::get_if<int>(&v)) {
+        cType = SQL_C_SLONG, sqlType = SQL_INTEGER;
+        b.integer = *i;
+        buffer = &b.integer;
+    } else if (const double* d = std::get_if<double>(&v)) {
+        cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE, size = 15;
+        b.real = *d;
+        buffer = &b.real;
+    } else if (const TDateTime* t = std::get_if<TDateTime>(&v)) {
+        cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = 23, digits = 3;
+        b.timestamp = ToTimestamp(*t);
+        buffer = &b.timestamp;
+    } else {
+        NullTypes(p.DeclaredType(), cType, sqlType);
+        size = sqlType == SQL_TYPE_TIMESTAMP ? 23 : 1;
+        buffer = &b.integer; // never read: the indicator says NULL
+        b.indicator = SQL_NULL_DATA;
+    }
+    Check(SQLBindParameter(st, position, SQL_PARAM_INPUT, cType, sqlType, size, digits, buffer,
+                           bufferLength, &b.indicator),
+          SQL_HANDLE_STMT, st);
+}
+
+} // namespace
+
+TStoredProc::TStoredProc(QObject* owner, const QString& name) : TComponent(owner, name) {}
+
+TParam& TStoredProc::AddParam(const QString& name, TFieldType declared, TParamType type) {
+    return params_.emplace_back(name, declared, type);
+}
+
+TParam& TStoredProc::Param(int position) {
+    if (position < 0 || position >= ParamCount())
+        throw Exception(u"List index out of bounds (%1)"_qs.arg(position));
+    return params_[size_t(position)];
+}
+
+TParam& TStoredProc::ParamByName(const QString& name) {
+    for (TParam& p : params_) {
+        if (p.Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+    }
+    throw Exception(u"Parameter '%1' not found"_qs.arg(name));
+}
+
+QString TStoredProc::CallText() const {
+    QStringList marks;
+    for (size_t i = 0; i < params_.size(); ++i)
+        marks << QStringLiteral("?");
+    return u"{CALL "_qs + StoredProcName + u'(' + marks.join(u", "_qs) + u")}"_qs;
+}
+
+void TStoredProc::ExecProc() {
+    if (StoredProcName.trimmed().isEmpty())
+        throw EDBEngineError(u"%1: no stored procedure name"_qs.arg(objectName()),
+                             QStringLiteral("HY000"));
+    Lease lease(DatabaseOf(Database, DatabaseName, objectName()));
+    lease.Run([&] {
+        const SQLHSTMT st = lease->Prepared(CallText());
+        // psqlODBC runs the call as a SELECT whose one-row result stays open; close it whatever
+        // happens, or the next execution on this statement fails with HY010.
+        struct CloseCursor {
+            SQLHSTMT h;
+            ~CloseCursor() {
+                SQLFreeStmt(h, SQL_CLOSE);
+                SQLFreeStmt(h, SQL_RESET_PARAMS);
+            }
+        } closeLater{st};
+        std::vector<BoundValue> values(params_.size());
+        for (size_t i = 0; i < params_.size(); ++i)
+            Bind(st, SQLUSMALLINT(i + 1), params_[i], values[i]);
+        Check(SQLExecute(st), SQL_HANDLE_STMT, st);
+    });
+}
