@@ -15,28 +15,24 @@
 
 namespace {
 
-std::u16string Wide(const QString& s)
-{
+std::u16string Wide(const QString& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
 }
 
-QString Diagnostics(SQLSMALLINT type, SQLHANDLE handle)
-{
+QString Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     QString out;
     SQLWCHAR state[6];
     SQLINTEGER native = 0;
     SQLWCHAR text[1024];
     SQLSMALLINT len = 0;
-    for (SQLSMALLINT i = 1; SQLGetDiagRecW(type, handle, i, state, &native, text, 1024, &len) ==
-                            SQL_SUCCESS;
-         ++i)
+    for (SQLSMALLINT i = 1;
+         SQLGetDiagRecW(type, handle, i, state, &native, text, 1024, &len) == SQL_SUCCESS; ++i)
         out += QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5) + u' ' +
                QString::fromUtf16(reinterpret_cast<const char16_t*>(text), len) + u'\n';
     return out;
 }
 
-void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what)
-{
+void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
         return;
     throw std::runtime_error(std::string(what) + ": " + Diagnostics(type, handle).toStdString());
@@ -46,8 +42,7 @@ struct Admin {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
 
-    Admin()
-    {
+    Admin() {
         const QString dir = qEnvironmentVariable("OSTRAVEL_TEST_DBDIR");
         if (dir.isEmpty())
             throw std::runtime_error("OSTRAVEL_TEST_DBDIR is not set: the test cluster is missing");
@@ -59,29 +54,27 @@ struct Admin {
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        // psqlODBC takes braces off PWD only: a braced UID would reach the server with them.
         auto brace = [](QString v) { return u'{' + v.replace(u"}"_qs, u"}}"_qs) + u'}'; };
         const std::u16string conn =
-            Wide(u"DSN=varzelia_admin;UID="_qs + brace(user) + u";PWD="_qs + brace(password) + u';');
-        Check(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR*)conn.c_str(), SQL_NTS, nullptr, 0,
-                                nullptr, SQL_DRIVER_NOPROMPT),
+            Wide(u"DSN=varzelia_admin;UID="_qs + user + u";PWD="_qs + brace(password) + u';');
+        Check(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR*)conn.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                                SQL_DRIVER_NOPROMPT),
               SQL_HANDLE_DBC, dbc, "admin connect");
     }
-    ~Admin()
-    {
+    ~Admin() {
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_ENV, env);
     }
 };
 
-Admin& Connection()
-{
+Admin& Connection() {
     static Admin admin;
     return admin;
 }
 
-std::vector<QStringList> Run(const QString& sql, const QStringList& params, bool fetch)
-{
+std::vector<QStringList> Run(const QString& sql, const QStringList& params, bool fetch) {
     Admin& a = Connection();
     SQLHSTMT st = SQL_NULL_HSTMT;
     Check(SQLAllocHandle(SQL_HANDLE_STMT, a.dbc, &st), SQL_HANDLE_DBC, a.dbc, "alloc");
@@ -97,8 +90,8 @@ std::vector<QStringList> Run(const QString& sql, const QStringList& params, bool
     for (int i = 0; i < params.size(); ++i) {
         values.push_back(Wide(params[i]));
         lengths[i] = params[i].isNull() ? SQL_NULL_DATA : SQLLEN(values.back().size() * 2);
-        Check(SQLBindParameter(st, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                               SQL_WVARCHAR, std::max<SQLULEN>(1, values.back().size()), 0,
+        Check(SQLBindParameter(st, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                               std::max<SQLULEN>(1, values.back().size()), 0,
                                (SQLPOINTER)values.back().c_str(), 0, &lengths[i]),
               SQL_HANDLE_STMT, st, "bind");
     }
@@ -144,24 +137,20 @@ std::vector<QStringList> Run(const QString& sql, const QStringList& params, bool
 
 } // namespace
 
-std::vector<QStringList> AdminQuery(const QString& sql, const QStringList& params)
-{
+std::vector<QStringList> AdminQuery(const QString& sql, const QStringList& params) {
     return Run(sql, params, true);
 }
 
-void AdminExec(const QString& sql, const QStringList& params)
-{
+void AdminExec(const QString& sql, const QStringList& params) {
     Run(sql, params, false);
 }
 
-QString AdminScalar(const QString& sql, const QStringList& params)
-{
+QString AdminScalar(const QString& sql, const QStringList& params) {
     const auto rows = Run(sql, params, true);
     return rows.empty() || rows.front().isEmpty() ? QString() : rows.front().front();
 }
 
-int UniqueNumber()
-{
+int UniqueNumber() {
     static std::atomic<int> counter{0};
     static const int base = [] {
         std::random_device rd;
@@ -169,4 +158,35 @@ int UniqueNumber()
     }();
     // 1000 .. about 2.1e9: the base spreads processes apart, the counter keeps calls apart.
     return 1000 + int((unsigned(base) * 2000u + unsigned(counter++)) % 2000000000u);
+}
+
+namespace {
+
+QString AppSetting(const char* key) {
+    const QString path = qEnvironmentVariable("OSTRAVEL_CONFIG");
+    if (path.isEmpty())
+        throw std::runtime_error("OSTRAVEL_CONFIG is not set: the test cluster is missing");
+    QSettings ini(path, QSettings::IniFormat);
+    return ini.value(QLatin1String("database/") + QLatin1String(key)).toString();
+}
+
+} // namespace
+
+QString AppUserName() {
+    return AppSetting("user");
+}
+
+QString AppPassword() {
+    return AppSetting("password");
+}
+
+QString ScratchSchema() {
+    static const QString name = [] {
+        const QString schema = u"scratch_"_qs + QString::number(UniqueNumber());
+        const QString user = AppUserName();
+        AdminExec(u"create schema "_qs + schema);
+        AdminExec(u"grant usage on schema "_qs + schema + u" to \""_qs + user + u'"');
+        return schema;
+    }();
+    return name;
 }

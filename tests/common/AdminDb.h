@@ -16,3 +16,12 @@ QString AdminScalar(const QString& sql, const QStringList& params = {});
 // A number no other test process of this run picks (process id and a counter folded together),
 // in [1000, 2^31); use it for keys so that tests sharing the cluster never collide.
 int UniqueNumber();
+
+// The application role's user name and password, from the test cluster's connection.ini
+// ($OSTRAVEL_CONFIG).
+QString AppUserName();
+QString AppPassword();
+
+// A schema of this test process that the application role may use: scratch tables and functions
+// go there, so tests never meet each other's objects. Created on first use.
+QString ScratchSchema();

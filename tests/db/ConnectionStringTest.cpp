@@ -1,0 +1,98 @@
+#include "platform/db/ConnectionString.h"
+#include "platform/db/DBTables.h"
+#include "tests/common/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kModuleParams = {
+    u"DATABASE NAME="_qs,
+    u"USER NAME=ulmar42"_qs,
+    u"ODBC DSN=varzelia_odbc_dbgrad"_qs,
+    u"OPEN MODE=READ/WRITE"_qs,
+    u"SCHEMA CACHE SIZE=8"_qs,
+    u"SQLQRYMODE="_qs,
+    u"LANGDRIVER="_qs,
+    u"SQLPASSTHRU MODE=SHARED AUTOCOMMIT"_qs,
+    u"SCHEMA CACHE TIME=-1"_qs,
+    u"MAX ROWS=-1"_qs,
+    u"BATCH COUNT=200"_qs,
+    u"ENABLE SCHEMA CACHE=FALSE"_qs,
+    u"SCHEMA CACHE DIR="_qs,
+    u"ENABLE BCD=FALSE"_qs,
+    u"ROWSET SIZE=20"_qs,
+    u"BLOBS TO CACHE=64"_qs,
+    u"PASSWORD=abcdefg"_qs,
+};
+
+TEST(ConnectionOptions, TheLinesThatCarryBehaviourMapOntoOdbc) {
+    const ConnectionOptions o = ReadConnectionOptions(u"some_alias"_qs, kModuleParams);
+    EXPECT_EQ(o.dataSource, u"varzelia_odbc_dbgrad"_qs);
+    EXPECT_EQ(o.databaseName, QString());
+    EXPECT_EQ(o.userName, u"ulmar42"_qs);
+    EXPECT_EQ(o.password, u"abcdefg"_qs);
+    EXPECT_FALSE(o.readOnly);
+    EXPECT_TRUE(o.autoCommit);
+    EXPECT_EQ(o.maxRows, 0u); // -1: no limit
+    EXPECT_EQ(o.rowsetSize, 20);
+    EXPECT_EQ(BuildConnectionString(o), u"DSN=varzelia_odbc_dbgrad;UID=ulmar42;PWD={abcdefg};"_qs);
+}
+
+TEST(ConnectionOptions, OtherValuesOfTheSameLines) {
+    const ConnectionOptions o = ReadConnectionOptions(
+        u"alias_only"_qs, {u"open mode=READ ONLY"_qs, u"SQLPASSTHRU MODE=SHARED NOAUTOCOMMIT"_qs,
+                           u"MAX ROWS=50"_qs, u"DATABASE NAME=ostravel"_qs, u"ODBC DSN="_qs,
+                           u"PASSWORD= two blanks "_qs, u"no equals sign"_qs});
+    EXPECT_EQ(o.dataSource, u"alias_only"_qs); // an empty ODBC DSN line leaves the alias
+    EXPECT_TRUE(o.readOnly);
+    EXPECT_FALSE(o.autoCommit);
+    EXPECT_EQ(o.maxRows, 50u);
+    EXPECT_EQ(o.password, u" two blanks "_qs);
+    EXPECT_EQ(BuildConnectionString(o),
+              u"DSN=alias_only;DATABASE=ostravel;UID=;PWD={ two blanks };"_qs);
+}
+
+struct PasswordCase {
+    const char16_t* password;
+    const char16_t* written;
+};
+
+TEST(ConnectionString, APasswordCannotEndItsValueOrAddAKey) {
+    const PasswordCase cases[] = {
+        {u"abcdefg", u"{abcdefg}"},         {u"", u"{}"},
+        {u"a;UID=admin", u"{a;UID=admin}"}, {u"p}", u"{p}}}"},
+        {u"a;b}c{d=e", u"{a;b}}c{d=e}"},    {u"}};DSN=x;{", u"{}}}};DSN=x;{}"},
+        {u"senhação", u"{senhação}"},
+    };
+    for (const PasswordCase& c : cases) {
+        ConnectionOptions o;
+        o.dataSource = u"dsn"_qs;
+        o.userName = u"u"_qs;
+        o.password = QString::fromUtf16(c.password);
+        SCOPED_TRACE(o.password.toStdString());
+        EXPECT_EQ(BuildConnectionString(o),
+                  u"DSN=dsn;UID=u;PWD="_qs + QString::fromUtf16(c.written) + u';');
+    }
+}
+
+TEST(ConnectionString, NamesThatTheDriverReadsUnbracedRefuseSeparators) {
+    for (const QString bad : {u"a;UID=admin"_qs, u"{x}"_qs, u"x}"_qs}) {
+        ConnectionOptions o;
+        o.dataSource = u"dsn"_qs;
+        o.userName = bad;
+        SCOPED_TRACE(bad.toStdString());
+        try {
+            BuildConnectionString(o);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.SqlState(), u"HY024"_qs);
+            EXPECT_TRUE(e.Message().contains(u"user name"_qs)) << e.Message().toStdString();
+        }
+        o.userName = u"u"_qs;
+        o.dataSource = bad;
+        EXPECT_THROW(BuildConnectionString(o), EDBEngineError);
+    }
+}
+
+} // namespace
