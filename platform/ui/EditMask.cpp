@@ -147,13 +147,26 @@ EditMask::Edit EditMask::Type(const QString& display, int from, int to,
                               const QString& chars) const {
     Edit e{Blanked(*this, display, from, to), qBound(0, from, Length()), false};
     for (QChar c : chars) {
-        // Typing a literal's own character moves past it.
+        // Typing a literal's own character at it moves past it; just past it (where typing
+        // the position before left the cursor) it is taken as typed.
         if (IsLiteral(e.cursor) && c == slots_[e.cursor].literal) {
             ++e.cursor;
             continue;
         }
+        if (IsLiteral(e.cursor - 1) && c == slots_[e.cursor - 1].literal)
+            continue;
         while (IsLiteral(e.cursor))
             ++e.cursor;
+        if (e.cursor < Length() && !Accepts(e.cursor, c)) {
+            // The next literal's own character moves past it (a short day or month).
+            int literal = e.cursor;
+            while (literal < Length() && !IsLiteral(literal))
+                ++literal;
+            if (literal < Length() && c == slots_[literal].literal) {
+                e.cursor = literal + 1;
+                continue;
+            }
+        }
         if (e.cursor >= Length() || !Accepts(e.cursor, c)) {
             e.rejected = true;
             break;

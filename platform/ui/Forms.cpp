@@ -176,6 +176,9 @@ void TForm::InitForm(int left, int top, int width, int height) {
     move(left, top);
     resize(qMax(1, scaled(width - FrameWidth)), qMax(1, scaled(height - FrameHeight)));
 
+    for (TPanel* panel : findChildren<TPanel*>())
+        panel->AlignToContainer();
+
     // Buttons: no default, no Qt mnemonic (the form dispatches accelerators itself).
     d->buttons.clear();
     for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
@@ -200,7 +203,8 @@ void TForm::InitForm(int left, int top, int width, int height) {
 
 void TForm::ShowForm() {
     show();
-    raise();
+    if (QGuiApplication::platformName() != u"offscreen") // which warns that it cannot
+        raise();
     activateWindow();
     QWidget* focus = d->shownBefore ? d->lastFocus.data() : nullptr;
     if (!focus || !focus->isVisibleTo(this) || !focus->isEnabled()) {
@@ -320,10 +324,14 @@ bool TForm::event(QEvent* event) {
 }
 
 void TForm::RunFormShow() {
+    RunGuarded([this] { FormShow(); });
+}
+
+void RunGuarded(const std::function<void()>& f) {
     if (Application)
-        Application->Guard([this] { FormShow(); });
+        Application->Guard(f);
     else
-        FormShow();
+        f();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -82,6 +82,8 @@ QString TMaskEdit::Text() const {
 
 void TMaskEdit::SetText(const QString& t) {
     setText(d->mask.IsEmpty() ? t : d->mask.Display(t));
+    if (!d->mask.IsEmpty())
+        setCursorPosition(0); // typing starts at the first position, not after the last
     d->modified = false;
     d->oldValue = text();
 }
@@ -95,6 +97,8 @@ void TMaskEdit::CaptureInitialState() {
     d->modified = false;
     setModified(false);
     d->oldValue = text();
+    if (!d->mask.IsEmpty())
+        setCursorPosition(0); // a maxLength set after the mask left it after the last position
 }
 
 void TMaskEdit::Reset() {
@@ -190,6 +194,12 @@ void TMaskEdit::focusInEvent(QFocusEvent* event) {
         d->oldValue = text();
     d->reEnter = false;
     QLineEdit::focusInEvent(event);
+    // Entered by the keyboard or by code, a masked field selects its text, so typing starts
+    // over it (not on a return from another window, which keeps the cursor where it was).
+    const auto reason = event->reason();
+    if (!d->mask.IsEmpty() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                               reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason))
+        selectAll();
 }
 
 void TMaskEdit::focusOutEvent(QFocusEvent* event) {

@@ -28,7 +28,10 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
 }
 
 QChar TButton::AcceleratorLetter() const {
-    const QString caption = text();
+    return AcceleratorLetterOf(text());
+}
+
+QChar AcceleratorLetterOf(const QString& caption) {
     for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
         if (caption.at(i) != u'&')
             continue;
@@ -136,10 +139,14 @@ void TPanel::Follow(QWidget* container) {
     if (followed_)
         followed_->removeEventFilter(this);
     followed_ = alignClient_ ? container : nullptr;
-    if (followed_) {
+    if (followed_)
         followed_->installEventFilter(this);
+    AlignToContainer();
+}
+
+void TPanel::AlignToContainer() {
+    if (followed_)
         setGeometry(followed_->rect());
-    }
 }
 
 bool TPanel::event(QEvent* event) {
@@ -150,6 +157,6 @@ bool TPanel::event(QEvent* event) {
 
 bool TPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == followed_ && event->type() == QEvent::Resize)
-        setGeometry(followed_->rect());
+        AlignToContainer();
     return QFrame::eventFilter(watched, event);
 }

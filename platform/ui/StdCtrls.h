@@ -84,6 +84,9 @@ public:
     void setLowered(bool on);
     bool AlignClient() const { return alignClient_; }
     void setAlignClient(bool on);
+    // With alignClient: takes the container's whole area now (a hidden container sends no
+    // resize events; InitForm calls this after sizing the form).
+    void AlignToContainer();
 
 protected:
     bool event(QEvent* event) override;

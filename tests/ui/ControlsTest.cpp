@@ -1,0 +1,298 @@
+// The standard controls and the masked edit on a shown form: the date field's refusal to be
+// left and Esc, length limits by typing and pasting, the password field, and the combo box's
+// text line through item changes and lookup fills.
+#include "tests/ui/UiTestSupport.h"
+
+#include "platform/ui/Mask.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+const QString InvalidInput = u"Invalid input value.  Use escape key to abandon changes."_qs;
+
+// A form as the inmate form lays out a date field: a date, a plain edit after it, a button.
+struct DateForm {
+    TestForm form;
+    TMaskEdit* date = AddControl<TMaskEdit>(&form, 0, u"mskDatNasc"_qs);
+    TEdit* next = AddControl<TEdit>(&form, 1, u"edtnomePai"_qs);
+    TButton* button = AddControl<TButton>(&form, 2, u"btnSair"_qs);
+    int clicks = 0;
+
+    DateForm() {
+        date->setEditMask(u"!99/99/0000;1;_"_qs);
+        date->setMaxLength(10);
+        date->setGeometry(16, 16, 65, 21);
+        next->setGeometry(16, 48, 120, 21);
+        button->setText(u"&Sair"_qs);
+        button->setGeometry(16, 80, 75, 25);
+        form.OnClick(button, [this] { ++clicks; });
+        form.InitForm(0, 0, 300, 200);
+        ShowActive(form);
+        date->setFocus(Qt::TabFocusReason);
+    }
+    void Type(const QString& text) { QTest::keyClicks(date, text); }
+    void Tab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+};
+
+TEST(MaskEdit, ChangedDateWithAnEmptyYearPositionRefusesToBeLeft) {
+    DateForm f;
+    EXPECT_EQ(f.date->text(), u"__/__/____"_qs);
+    f.date->setCursorPosition(0);
+    f.Type(u"1203201"_qs);
+    EXPECT_EQ(f.date->text(), u"12/03/201_"_qs);
+    EXPECT_TRUE(f.date->Modified());
+
+    // By Tab, by the mouse on the button (not clicked), and by code: each refused.
+    f.Tab();
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    f.next->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(Dialogs().shown.size(), 3u);
+    for (const DialogRequest& r : Dialogs().shown) {
+        EXPECT_EQ(r.kind, DialogRequest::Kind::ApplicationError);
+        EXPECT_EQ(r.caption, Application->Title());
+        EXPECT_EQ(r.text, InvalidInput);
+    }
+    EXPECT_EQ(Dialogs().beeps, 3);
+    EXPECT_EQ(f.clicks, 0);
+    EXPECT_EQ(QApplication::focusWidget(), f.date);
+    EXPECT_EQ(f.date->cursorPosition(), 9); // the first empty required position
+    EXPECT_EQ(f.date->text(), u"12/03/201_"_qs);
+
+    // Filled, it lets the focus go.
+    f.Type(u"9"_qs);
+    f.Tab();
+    EXPECT_EQ(QApplication::focusWidget(), f.next);
+    EXPECT_EQ(Dialogs().shown.size(), 3u);
+    EXPECT_EQ(f.date->Text(), u"12/03/2019"_qs);
+}
+
+TEST(MaskEdit, AnOptionalPositionLeftEmptyIsNotRefused) {
+    DateForm f;
+    f.date->setCursorPosition(0);
+    f.Type(u"1/3/2024"_qs);
+    f.Tab();
+    EXPECT_TRUE(Dialogs().shown.empty());
+    EXPECT_EQ(f.date->Text(), u"1 /3 /2024"_qs);
+}
+
+TEST(MaskEdit, AMessageBoxTakingTheFocusDoesNotValidateAgain) {
+    DateForm f;
+    QWidget other; // stands for the real message box: a window that takes the focus
+    Dialogs().onShow = [&](const DialogRequest&) {
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QApplication::setActiveWindow(&f.form);
+    };
+    f.Type(u"1"_qs);
+    f.Tab();
+    EXPECT_EQ(Dialogs().shown.size(), 1u);
+    EXPECT_EQ(Dialogs().beeps, 1);
+    EXPECT_EQ(QApplication::focusWidget(), f.date);
+}
+
+TEST(MaskEdit, EscAbandonsTheChangesAndTheFieldCanBeLeft) {
+    DateForm f;
+    f.date->SetText(u"01/01/2000"_qs);
+    f.date->setFocus(Qt::OtherFocusReason);
+    f.next->setFocus(Qt::TabFocusReason);
+    f.date->setFocus(Qt::TabFocusReason); // entered with "01/01/2000"
+    f.date->setCursorPosition(6);
+    QTest::keyClick(f.date, Qt::Key_Delete);
+    QTest::keyClick(f.date, Qt::Key_Backspace);
+    EXPECT_EQ(f.date->text(), u"01/0_/_000"_qs);
+    f.Tab();
+    EXPECT_EQ(Dialogs().shown.size(), 1u); // refused once
+    QTest::keyClick(f.date, Qt::Key_Escape);
+    EXPECT_EQ(f.date->text(), u"01/01/2000"_qs); // the text before editing
+    EXPECT_FALSE(f.date->Modified());
+    f.Tab();
+    EXPECT_EQ(QApplication::focusWidget(), f.next);
+    EXPECT_EQ(Dialogs().shown.size(), 1u);
+    EXPECT_TRUE(f.form.isVisible()); // Esc never closes the form
+}
+
+TEST(MaskEdit, UnchangedResetOrCodeSetFieldsAreNotValidated) {
+    DateForm f;
+    f.Tab(); // untouched blank date
+    f.date->setFocus(Qt::TabFocusReason);
+    f.Type(u"12"_qs);
+    f.form.ResetEntryFields(); // the "&Limpar" button
+    EXPECT_EQ(f.date->Text(), u"  /  /    "_qs);
+    EXPECT_FALSE(f.date->Modified());
+    f.Tab();
+    f.date->SetText(u"1"_qs); // by code
+    f.date->setFocus(Qt::TabFocusReason);
+    f.Tab();
+    EXPECT_TRUE(Dialogs().shown.empty());
+    EXPECT_EQ(Dialogs().beeps, 0);
+}
+
+TEST(MaskEdit, PastingFillsPositions) {
+    DateForm f;
+    QGuiApplication::clipboard()->setText(u"25121999"_qs);
+    f.date->setCursorPosition(0);
+    QTest::keyClick(f.date, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.date->text(), u"25/12/1999"_qs);
+    QGuiApplication::clipboard()->setText(u"07/09/1822"_qs);
+    f.date->selectAll();
+    QTest::keyClick(f.date, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.date->Text(), u"07/09/1822"_qs);
+    EXPECT_TRUE(f.date->Modified());
+}
+
+TEST(MaskEdit, WithoutAMaskItIsAPlainFieldAndAPasswordField) {
+    TestForm form;
+    auto* height = AddControl<TMaskEdit>(&form, 0, u"edtAltura"_qs);
+    auto* password = AddControl<TMaskEdit>(&form, 1, u"mskPassword"_qs);
+    password->setEchoMode(QLineEdit::Password);
+    password->setMaxLength(8);
+    form.InitForm(0, 0, 300, 200);
+    ShowActive(form);
+
+    height->setFocus();
+    QTest::keyClicks(height, u"1,75 m"_qs);
+    EXPECT_EQ(height->Text(), u"1,75 m"_qs);
+    EXPECT_GT(height->maxLength(), 1'000'000); // no limit
+
+    password->setFocus();
+    QTest::keyClicks(password, u"segredo123"_qs);
+    EXPECT_EQ(password->Text(), u"segredo1"_qs);
+    EXPECT_EQ(password->displayText().size(), 8);
+    EXPECT_FALSE(password->displayText().contains(u"segredo"_qs));
+    password->clear();
+    QGuiApplication::clipboard()->setText(u"colado-de-fora"_qs);
+    QTest::keyClick(password, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(password->Text(), u"colado-d"_qs);
+    height->setFocus(); // an unmasked field is never refused
+    EXPECT_TRUE(Dialogs().shown.empty());
+}
+
+TEST(Edit, LengthLimitCutsTypingAndPastingAndNoLimitMeansNone) {
+    TestForm form;
+    auto* rg = AddControl<TEdit>(&form, 0, u"edtRGDetento"_qs);
+    rg->setMaxLength(7);
+    auto* login = AddControl<TEdit>(&form, 1, u"edtLogin"_qs);
+    form.InitForm(0, 0, 300, 200);
+    ShowActive(form);
+
+    rg->setFocus();
+    QTest::keyClicks(rg, u"123456789"_qs);
+    EXPECT_EQ(rg->Text(), u"1234567"_qs);
+    rg->clear();
+    QGuiApplication::clipboard()->setText(u"abcdefghij"_qs);
+    QTest::keyClick(rg, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(rg->Text(), u"abcdefg"_qs);
+
+    const QString huge = QString(u'x').repeated(40000); // beyond Qt's default of 32767
+    QGuiApplication::clipboard()->setText(huge);
+    login->setFocus();
+    QTest::keyClick(login, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(login, u"yz"_qs);
+    EXPECT_EQ(login->Text().size(), 40002);
+}
+
+// A combo box as a form declares it: the items of the layout, then CaptureInitialState.
+TComboBox* DeclaredCombo(QWidget* parent, const QStringList& items, const QString& initial) {
+    auto* box = new TComboBox(parent);
+    if (!initial.isNull())
+        box->setInitialText(initial);
+    for (const QString& item : items)
+        box->addItem(item);
+    box->CaptureInitialState();
+    return box;
+}
+
+TEST(ComboBox, TextLineStartsWithTheInitialTextNotTheFirstItem) {
+    QWidget parent;
+    EXPECT_EQ(DeclaredCombo(&parent, {u"M"_qs, u"F"_qs}, {})->Text(), QString());
+    EXPECT_EQ(DeclaredCombo(&parent, {u"Solteiro"_qs}, u"-Selecione-"_qs)->Text(),
+              u"-Selecione-"_qs);
+    TComboBox* sector = DeclaredCombo(&parent, {}, u"-Selecinone-"_qs);
+    EXPECT_EQ(sector->Text(), u"-Selecinone-"_qs);
+    EXPECT_EQ(sector->count(), 0); // the initial text is not an item
+    EXPECT_TRUE(sector->isEditable());
+}
+
+TEST(ComboBox, ListChangesNeverTouchTheTextLine) {
+    QWidget parent;
+    TComboBox* box = DeclaredCombo(&parent, {}, {});
+    box->addItem(u"1"_qs); // Qt would select the first item of an empty list
+    box->addItems({u"2"_qs, u"3"_qs});
+    EXPECT_EQ(box->Text(), QString());
+    box->setCurrentIndex(1); // the user picks "2"
+    EXPECT_EQ(box->Text(), u"2"_qs);
+    box->removeItem(1); // Qt would show another item
+    EXPECT_EQ(box->Text(), u"2"_qs);
+    box->clear();
+    EXPECT_EQ(box->Text(), u"2"_qs);
+}
+
+TEST(ComboBox, LookupFillReplacesItsRowsBehindTheDeclaredItemsInOneStep) {
+    QWidget parent;
+    TComboBox* cell = DeclaredCombo(&parent, {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}, {});
+    QSignalSpy inserted(cell->model(), &QAbstractItemModel::rowsInserted);
+    cell->ReplaceLookupItems({u"10"_qs, u"11"_qs});
+    EXPECT_EQ(cell->Items(), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"10"_qs, u"11"_qs}));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(cell->Text(), QString());
+    cell->setCurrentIndex(5); // "11" chosen
+    cell->ReplaceLookupItems({u"12"_qs});
+    EXPECT_EQ(cell->Items(), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"12"_qs}));
+    EXPECT_EQ(cell->Text(), u"11"_qs); // kept, though no longer an item
+    cell->ReplaceLookupItems({});
+    EXPECT_EQ(cell->count(), 4);
+
+    TComboBox* sector = DeclaredCombo(&parent, {}, u"-Selecinone-"_qs);
+    sector->ReplaceLookupItems({u"7"_qs});
+    EXPECT_EQ(sector->Text(), u"-Selecinone-"_qs);
+}
+
+TEST(ComboBox, EnterNeverInsertsAndResetKeepsTheItems) {
+    TestForm form;
+    auto* box = AddControl<TComboBox>(&form, 0, u"cbEscolaridade"_qs);
+    box->setInitialText(u"-Selecione-"_qs);
+    box->addItems({u"Analfabeto"_qs, u"Primário"_qs});
+    form.InitForm(0, 0, 300, 200);
+    ShowActive(form);
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), u"Doutorado"_qs);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->count(), 2);
+    EXPECT_EQ(box->Text(), u"Doutorado"_qs);
+    box->ReplaceLookupItems({u"x"_qs});
+    form.ResetEntryFields();
+    EXPECT_EQ(box->Text(), u"-Selecione-"_qs);
+    EXPECT_EQ(box->count(), 3);
+}
+
+TEST(ComboBox, HundredThousandRowFill) {
+    QWidget parent;
+    TComboBox* box = DeclaredCombo(&parent, {u""_qs}, {});
+    QStringList rows;
+    rows.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i)
+        rows << QString::number(i);
+    QSignalSpy inserted(box->model(), &QAbstractItemModel::rowsInserted);
+    QElapsedTimer clock;
+    clock.start();
+    box->ReplaceLookupItems(rows);
+    box->ReplaceLookupItems(rows);
+    const qint64 ms = clock.elapsed();
+    std::printf("two fills of 100,000 rows: %lld ms\n", static_cast<long long>(ms));
+    EXPECT_EQ(box->count(), 100'001);
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(box->Text(), QString());
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Forms: declared geometry, tab order from the declared tab numbers, the first focus, modal
+// showing and closing, FormShow, accelerators, Enter and Esc, and resetting the entry fields.
+#include "tests/ui/UiTestSupport.h"
+
+#include "platform/core/Exception.h"
+#include "platform/ui/Mask.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The main menu: five buttons in a row, four of them marking C.
+struct MainMenu {
+    TestForm form;
+    std::vector<TButton*> buttons;
+    std::vector<int> clicks = std::vector<int>(5, 0);
+
+    MainMenu() {
+        const QString captions[] = {u"&Cadastrar Cela"_qs, u"&Cadastrar Login"_qs,
+                                    u"&Cadastrar Localiz"_qs, u"&Setores"_qs,
+                                    u"&Cadastrar Detento"_qs};
+        const int lefts[] = {8, 128, 248, 384, 480};
+        for (int i = 0; i < 5; ++i) {
+            auto* b = AddControl<TButton>(&form, i);
+            b->setText(captions[i]);
+            b->setGeometry(lefts[i], 16, 97, 25);
+            form.OnClick(b, [this, i] { ++clicks[i]; });
+            buttons.push_back(b);
+        }
+        form.setWindowTitle(u"Form1"_qs);
+        form.InitForm(294, 220, 696, 480);
+    }
+};
+
+TEST(Form, BuiltHiddenAtItsDeclaredPlaceWithTheClientAreaLessTheFrame) {
+    MainMenu menu;
+    EXPECT_FALSE(menu.form.isVisible());
+    EXPECT_EQ(menu.form.pos(), QPoint(294, 220));
+    EXPECT_EQ(menu.form.size(), QSize(696 - 8, 480 - 27));
+    EXPECT_EQ(menu.form.windowTitle(), u"Form1"_qs);
+    EXPECT_EQ(menu.form.font().pixelSize(), 11);
+    EXPECT_TRUE(menu.form.font().families().contains(u"MS Sans Serif"_qs));
+    EXPECT_EQ(menu.form.palette().color(QPalette::Window),
+              menu.form.palette().color(QPalette::Button));
+    EXPECT_EQ(menu.buttons[0]->geometry(), QRect(8, 16, 97, 25));
+    for (TButton* b : menu.buttons)
+        EXPECT_FALSE(b->autoDefault() || b->isDefault());
+}
+
+TEST(Form, PanelAlignedToTheClientAreaFollowsIt) {
+    TestForm form;
+    auto* panel = AddControl<TPanel>(&form, 0);
+    panel->setAlignClient(true);
+    panel->setLowered(true);
+    auto* fixed = AddControl<TPanel>(&form, 1);
+    fixed->setGeometry(0, 0, 100, 50);
+    form.InitForm(546, 261, 302, 225);
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, 294, 198));
+    ShowActive(form);
+    form.resize(500, 400);
+    EXPECT_EQ(panel->geometry(), QRect(0, 0, 500, 400));
+    EXPECT_EQ(fixed->geometry(), QRect(0, 0, 100, 50));
+    EXPECT_EQ(panel->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(fixed->frameShadow(), QFrame::Raised);
+}
+
+// The cell form's shape: a panel first (tab 0) holding fields and buttons with their own tab
+// numbers, then two combo boxes on the form itself (tabs 1 and 2).
+TEST(Form, TabOrderFollowsTheDeclaredNumbersWithinEachContainer) {
+    TestForm form;
+    // Created out of tab order on purpose.
+    auto* bottomRight = AddControl<TComboBox>(&form, 2, u"cbLocalizacaoCela"_qs);
+    auto* panel = AddControl<TPanel>(&form, 0, u"pnCadastroCelas"_qs);
+    panel->setAlignClient(true);
+    auto* bottomLeft = AddControl<TComboBox>(&form, 1, u"cbRGResp"_qs);
+    auto* exit = AddControl<TButton>(panel, 5, u"btnSair"_qs);
+    auto* capacity = AddControl<TEdit>(panel, 1, u"edtCapacidadeCela"_qs);
+    auto* number = AddControl<TEdit>(panel, 0, u"edtnumCela"_qs);
+    auto* special = AddControl<TComboBox>(panel, 2, u"cbCelaEspecial"_qs);
+    auto* label = AddControl<TLabel>(panel, 0, u"lbNumCela"_qs);
+    auto* registerButton = AddControl<TButton>(panel, 3, u"btnCadastrar"_qs);
+    auto* clear = AddControl<TButton>(panel, 4, u"btnLimpar"_qs);
+    panel->lower(); // the combo boxes lie over the panel
+    label->setText(u"Número"_qs);
+    form.InitForm(473, -17, 381, 223);
+
+    const std::vector<QWidget*> expected = {
+        number, capacity,   special,     registerButton, clear,
+        exit,   bottomLeft, bottomRight, number /* back to the first */};
+    WhileShown(form, [&] {
+        QApplication::setActiveWindow(&form);
+        std::vector<QWidget*> seen;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            // A combo box's text line holds the focus for it.
+            if (focus && qobject_cast<QComboBox*>(focus->parentWidget()))
+                focus = focus->parentWidget();
+            seen.push_back(focus);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(seen, expected);
+    });
+}
+
+TEST(Form, ShowModalBlocksTheOwnerAndCloseHidesWithoutDestroying) {
+    MainMenu menu;
+    ShowActive(menu.form);
+    auto* form = new TestForm;
+    QPointer<TestForm> alive(form);
+    auto* field = AddControl<TEdit>(form, 0);
+    auto* other = AddControl<TEdit>(form, 1);
+    form->InitForm(10, 10, 300, 200);
+
+    WhileShown(*form, [&] {
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), form);
+        EXPECT_EQ(form->formShows, 1);
+        EXPECT_EQ(form->focusWidget(), field); // the first control in tab order
+        QTest::keyClicks(field, u"guardado"_qs);
+        other->setFocus();
+        menu.form.close(); // the owner's close box does nothing meanwhile
+        EXPECT_TRUE(menu.form.isVisible());
+    });
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->isModal());
+
+    // The close box ends the showing as Close does; the form keeps its fields and focus.
+    int result = -1;
+    QTimer::singleShot(0, form, [&] {
+        EXPECT_EQ(form->formShows, 2);
+        EXPECT_EQ(field->text(), u"guardado"_qs);
+        EXPECT_EQ(form->focusWidget(), other);
+        // Restoring from minimised is no new showing.
+        form->showMinimized();
+        form->showNormal();
+        form->close();
+    });
+    result = form->ShowModal();
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(form->formShows, 2);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(alive);
+    EXPECT_TRUE(menu.form.isVisible()); // the main window is still there
+    delete form;
+}
+
+TEST(Form, ErrorInFormShowIsShownAndTheFormOpensAllTheSame) {
+    TestForm form;
+    form.InitForm(0, 0, 200, 100);
+    form.onFormShow = [] { throw Exception(u"fill failed"_qs); };
+    bool visible = false;
+    WhileShown(form, [&] { visible = form.isVisible(); });
+    EXPECT_TRUE(visible);
+    ASSERT_EQ(Dialogs().shown.size(), 1u);
+    EXPECT_EQ(Dialogs().shown[0].text, u"fill failed."_qs);
+}
+
+TEST(Form, AcceleratorClicksTheFirstButtonWhoseLetterMatches) {
+    MainMenu menu;
+    ShowActive(menu.form);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int clicked; // index, or -1 for none
+    };
+    const Case cases[] = {
+        {Qt::Key_C, Qt::NoModifier, 0},       {Qt::Key_C, Qt::AltModifier, 0},
+        {Qt::Key_C, Qt::ShiftModifier, 0},    {Qt::Key_S, Qt::NoModifier, 3},
+        {Qt::Key_S, Qt::AltModifier, 3},      {Qt::Key_L, Qt::NoModifier, -1},
+        {Qt::Key_C, Qt::ControlModifier, -1}, {Qt::Key_Return, Qt::NoModifier, -1},
+        {Qt::Key_Enter, Qt::NoModifier, -1},  {Qt::Key_Escape, Qt::NoModifier, -1},
+    };
+    for (const Case& c : cases) {
+        menu.clicks.assign(5, 0);
+        menu.buttons[2]->setFocus(); // whichever button has the focus
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(menu.clicks[i], i == c.clicked ? 1 : 0)
+                << "key " << c.key << " modifiers " << c.modifiers << " button " << i;
+        // The clicked button takes the focus, as a click by the mouse gives it.
+        EXPECT_EQ(QApplication::focusWidget(), menu.buttons[c.clicked < 0 ? 2 : c.clicked]);
+    }
+    EXPECT_TRUE(menu.form.isVisible()); // Esc closed nothing
+}
+
+TEST(Form, InATextFieldALetterIsTextAndAltWithItClicks) {
+    TestForm form;
+    auto* panel = AddControl<TPanel>(&form, 0);
+    panel->setAlignClient(true);
+    auto* login = AddControl<TEdit>(panel, 0);
+    auto* choice = AddControl<TComboBox>(panel, 1);
+    auto* date = AddControl<TMaskEdit>(panel, 2);
+    date->setEditMask(u"!99/99/0000;1;_"_qs);
+    auto* registerButton = AddControl<TButton>(panel, 3);
+    registerButton->setText(u"&Cadastrar"_qs);
+    auto* exit = AddControl<TButton>(panel, 5);
+    exit->setText(u"&Sair"_qs);
+    int registers = 0, exits = 0;
+    form.OnClick(registerButton, [&] { ++registers; });
+    form.OnClick(exit, [&] { ++exits; });
+    form.InitForm(0, 0, 400, 200);
+    ShowActive(form);
+
+    login->setFocus();
+    QTest::keyClicks(login, u"cs"_qs);
+    EXPECT_EQ(login->text(), u"cs"_qs);
+    QTest::keyClick(login, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(registers, 1);
+    EXPECT_EQ(login->text(), u"cs"_qs);
+
+    choice->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), u"S"_qs);
+    EXPECT_EQ(choice->Text(), u"S"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(exits, 1);
+
+    // A date field that refuses to be left keeps the focus: the button is not clicked.
+    date->setFocus();
+    date->setCursorPosition(0);
+    QTest::keyClicks(date, u"1"_qs);
+    QTest::keyClick(date, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(registers, 1);
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    ASSERT_EQ(Dialogs().shown.size(), 1u);
+    QTest::keyClick(date, Qt::Key_C); // not a digit: refused, and no accelerator either
+    EXPECT_EQ(registers, 1);
+    EXPECT_EQ(date->text(), u"1_/__/____"_qs);
+}
+
+TEST(Form, ResetPutsEveryEntryFieldBackToItsDeclaredState) {
+    TestForm form;
+    auto* name = AddControl<TEdit>(&form, 0);
+    name->setText(u"declarado"_qs);
+    auto* date = AddControl<TMaskEdit>(&form, 1);
+    date->setEditMask(u"!99/99/0000;1;_"_qs);
+    auto* sex = AddControl<TComboBox>(&form, 2);
+    sex->addItems({u"M"_qs, u"F"_qs});
+    auto* schooling = AddControl<TComboBox>(&form, 3);
+    schooling->setInitialText(u"-Selecione-"_qs);
+    schooling->addItems({u"Primário"_qs});
+    form.InitForm(0, 0, 300, 200);
+
+    name->setText(u"outro"_qs);
+    date->SetText(u"01/02/2003"_qs);
+    sex->setCurrentIndex(1);
+    schooling->setEditText(u"x"_qs);
+    schooling->ReplaceLookupItems({u"a"_qs});
+    form.ResetEntryFields();
+    EXPECT_EQ(name->text(), u"declarado"_qs);
+    EXPECT_EQ(date->Text(), u"  /  /    "_qs);
+    EXPECT_FALSE(date->Modified());
+    EXPECT_EQ(sex->Text(), QString());
+    EXPECT_EQ(sex->count(), 2);
+    EXPECT_EQ(schooling->Text(), u"-Selecione-"_qs);
+    EXPECT_EQ(schooling->count(), 2);
+}
+
+TEST(Form, FocusFieldSelectsTheFieldsText) {
+    TestForm form;
+    auto* first = AddControl<TEdit>(&form, 0);
+    auto* number = AddControl<TEdit>(&form, 1);
+    number->setText(u"12x"_qs);
+    auto* combo = AddControl<TComboBox>(&form, 2);
+    form.InitForm(0, 0, 300, 200);
+    combo->setEditText(u"-Selecinone-"_qs);
+    ShowActive(form);
+    first->setFocus();
+    TestForm::FocusField(number);
+    EXPECT_EQ(QApplication::focusWidget(), number);
+    EXPECT_EQ(number->selectedText(), u"12x"_qs);
+    TestForm::FocusField(combo);
+    EXPECT_EQ(combo->lineEdit()->selectedText(), u"-Selecinone-"_qs);
+}
+
+} // namespace
