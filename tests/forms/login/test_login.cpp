@@ -1,0 +1,209 @@
+// The user form against the real server: registration through SPLOGIN with the password stored
+// only as a hash, the length limits (typing and pasting), the masked password, the keys that
+// must press nothing.
+
+#include "data/uDM.h"
+#include "forms/uCadastrarLogin.h"
+#include "platform/db/DBTables.h"
+#include "tests/common/AdminDb.h"
+#include "tests/common/QtPrinters.h"
+#include "tests/forms/location/TypeLetters.h"
+#include "tests/forms/support/FormTestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Start-up order of both programs: the data module before the user form.
+void CreateObjects() {
+    if (dmbd2)
+        return;
+    Application->CreateForm(dmbd2);
+    Application->CreateForm(frmCadastrarUsuario);
+}
+
+QString UniqueLogin() {
+    return u"user"_qs + QString::number(UniqueNumber());
+}
+
+// The stored row as one text (every column), or a null QString when there is none.
+QString StoredRowText(const QString& login) {
+    return AdminScalar(u"select u::text from ostravel.usuario u where login = ?"_qs, {login});
+}
+
+// The form's focused control (the window itself need not be active on the offscreen platform).
+QString FocusedControl(const TForm& form) {
+    for (QWidget* w = form.focusWidget(); w && w != &form; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
+            return w->objectName();
+    return QString();
+}
+
+class UserForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateObjects();
+        form = frmCadastrarUsuario;
+        Dialogs().Clear();
+    }
+    void Register(const QString& login, const QString& name, const QString& password) {
+        WhileShown(*form, [&] {
+            TypeLetters(form->edtLogin, login);
+            TypeLetters(form->edtNome, name);
+            TypeLetters(form->mskPassword, password);
+            QTest::mouseClick(form->bntCadastrar, Qt::LeftButton);
+            EXPECT_EQ(form->edtLogin->Text(), login);
+            EXPECT_EQ(form->mskPassword->Text(), password);
+        });
+    }
+    TfrmCadastrarUsuario* form = nullptr;
+};
+
+TEST_F(UserForm, ARegisteredUserVerifiesAgainstTheStoredHashAndNoPlainPasswordIsStored) {
+    const QString login = UniqueLogin();
+    const QString password = u"s3 ç@!x"_qs; // 7 characters, a blank and a Portuguese letter
+    Register(login, u"Maria José "_qs, password);
+    EXPECT_EQ(Dialogs().Texts(),
+              std::vector<QString>{u"message: Usuário Cadastrado com sucesso!"_qs});
+    EXPECT_EQ(AdminScalar(u"select nome from ostravel.usuario where login = ?"_qs, {login}),
+              u"Maria José "_qs);
+    EXPECT_EQ(
+        AdminScalar(
+            u"select case when pgcrypto.crypt(?, senha_hash) = senha_hash then 'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
+            {password, login}),
+        u"match"_qs);
+    EXPECT_EQ(
+        AdminScalar(
+            u"select case when pgcrypto.crypt(?, senha_hash) = senha_hash then 'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
+            {password.chopped(1), login}),
+        u"differs"_qs);
+    const QString row = StoredRowText(login);
+    ASSERT_FALSE(row.isNull());
+    EXPECT_FALSE(row.contains(password));
+    for (const TParam* p : {&dmbd2->spCadLogin->Param(0), &dmbd2->spCadLogin->Param(2)})
+        EXPECT_TRUE(std::holds_alternative<QString>(p->GetValue()));
+    EXPECT_EQ(std::get<QString>(dmbd2->spCadLogin->Param(2).GetValue()), password);
+}
+
+TEST_F(UserForm, ThreeEmptyFieldsStillMakeTheCallAndTheServerDecides) {
+    TStoredProc& sp = *dmbd2->spCadLogin;
+    for (int i = 0; i < 3; ++i)
+        sp.Param(i).SetAsString(u"earlier"_qs);
+    Register(QString(), QString(), QString());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::get<QString>(sp.Param(i).GetValue()), QString()) << i;
+    // The server refuses an empty login: the call was made and its answer shown.
+    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+    EXPECT_TRUE(StoredRowText(QString()).isNull());
+}
+
+TEST_F(UserForm, ARepeatedLoginIsRefusedWithTheDatabaseTextAndThePasswordAppearsNowhere) {
+    const QString login = UniqueLogin();
+    const QString password = u"Pw9#kQ2z"_qs;
+    Register(login, u"Primeiro"_qs, password);
+    Dialogs().Clear();
+    Register(login, u"Segundo"_qs, password);
+    ASSERT_EQ(Dialogs().shown.size(), 1u);
+    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
+    EXPECT_EQ(Dialogs().shown[0].dialogType, mtError);
+    EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o Banco de Dados"_qs);
+    EXPECT_EQ(AdminScalar(u"select nome from ostravel.usuario where login = ?"_qs, {login}),
+              u"Primeiro"_qs);
+    for (const DialogRequest& r : Dialogs().shown)
+        EXPECT_FALSE(r.text.contains(password) || r.caption.contains(password));
+}
+
+TEST_F(UserForm, LengthLimitsHoldForTypingAndPasting) {
+    const QString longText = QString(120, u'a') + u"ç"_qs;
+    struct Case {
+        const char* field;
+        QLineEdit* edit;
+        int limit; // -1: none
+    } cases[] = {
+        {"edtLogin", form->edtLogin, -1},
+        {"edtNome", form->edtNome, 100},
+        {"mskPassword", form->mskPassword, 8},
+    };
+    WhileShown(*form, [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.field);
+            const QString expected = c.limit < 0 ? longText : longText.left(c.limit);
+            TypeLetters(c.edit, longText);
+            EXPECT_EQ(c.edit->text(), expected) << "typed";
+            c.edit->clear();
+            QApplication::clipboard()->setText(longText);
+            c.edit->setFocus();
+            QTest::keyClick(c.edit, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(c.edit->text(), expected) << "pasted";
+        }
+    });
+}
+
+TEST_F(UserForm, ThePasswordFieldShowsOnlyMaskingCharactersAndPassesTheTypedText) {
+    const QString typed = u"ab1 ç"_qs;
+    WhileShown(*form, [&] {
+        TypeLetters(form->mskPassword, typed);
+        const QString shown = form->mskPassword->displayText();
+        EXPECT_EQ(shown.size(), typed.size());
+        for (const QChar ch : typed)
+            EXPECT_FALSE(shown.contains(ch)) << QString(ch).toStdString();
+        EXPECT_EQ(shown, QString(typed.size(), shown.at(0)));
+        EXPECT_EQ(form->mskPassword->Text(), typed);
+    });
+}
+
+TEST_F(UserForm, FocusStartsInLoginAndNeitherEnterNorEscPressesAButtonOrCloses) {
+    TfrmCadastrarUsuario fresh; // never shown before
+    bool visibleAfterKeys = false;
+    QString first;
+    WhileShown(fresh, [&] {
+        first = FocusedControl(fresh);
+        TypeLetters(fresh.edtLogin, UniqueLogin());
+        for (QWidget* target :
+             {static_cast<QWidget*>(fresh.edtLogin), static_cast<QWidget*>(fresh.bntCadastrar),
+              static_cast<QWidget*>(fresh.btnSair)}) {
+            target->setFocus();
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+                QTest::keyClick(target, key);
+        }
+        visibleAfterKeys = fresh.isVisible();
+    });
+    EXPECT_EQ(first, u"edtLogin"_qs);
+    EXPECT_TRUE(visibleAfterKeys);
+    EXPECT_TRUE(Dialogs().Texts().empty());
+}
+
+TEST_F(UserForm, LimparResetsAllThreeFieldsAndTheFieldsSurviveClosing) {
+    WhileShown(*form, [&] {
+        TypeLetters(form->edtLogin, u"guarda"_qs);
+        TypeLetters(form->edtNome, u"Nome"_qs);
+        TypeLetters(form->mskPassword, u"segredo"_qs);
+    });
+    WhileShown(*form, [&] {
+        EXPECT_EQ(form->edtLogin->Text(), u"guarda"_qs);
+        EXPECT_EQ(form->mskPassword->Text(), u"segredo"_qs);
+        QTest::mouseClick(form->brnLimpar, Qt::LeftButton);
+        EXPECT_EQ(form->edtLogin->Text(), QString());
+        EXPECT_EQ(form->edtNome->Text(), QString());
+        EXPECT_EQ(form->mskPassword->Text(), QString());
+    });
+    EXPECT_TRUE(Dialogs().Texts().empty());
+}
+
+TEST_F(UserForm, LayoutAndCaptionsAreAsDeclared) {
+    EXPECT_EQ(form->windowTitle(), u"Cadastrar Usuários"_qs);
+    EXPECT_EQ(form->Label1->text(), u"Nome "_qs);
+    EXPECT_EQ(form->lbPassword->text(), u"Password"_qs);
+    EXPECT_EQ(form->edtNome->accessibleName(), u"Nome "_qs);
+    EXPECT_EQ(form->mskPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->edtNome->geometry(), QRect(160, 40, 305, 21));
+    EXPECT_EQ(form->bntCadastrar->text(), u"&Cadastrar"_qs);
+    EXPECT_EQ(form->brnLimpar->text(), u"&Limpar"_qs);
+    EXPECT_EQ(form->btnSair->text(), u"&Sair"_qs);
+}
+
+} // namespace
