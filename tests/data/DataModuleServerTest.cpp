@@ -1,0 +1,142 @@
+// The data module against the test cluster's real server functions and lookups.
+#include "data/uDM.h"
+#include "tests/common/AdminDb.h"
+#include "tests/common/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<QStringList> Stored(const QString& sql, const QString& key) {
+    return AdminQuery(sql, {key});
+}
+
+TEST(DataModuleServer, LookupsOpenTheConnectionForTheFillOnly) {
+    Tdmbd2 m;
+    EXPECT_FALSE(m.dm->Connected());
+    const QStringList rgs = m.qinsereResp->ReadFirstColumn();
+    EXPECT_TRUE(rgs.contains(u"4815162"_qs)) << rgs.join(u' ').toStdString();
+    EXPECT_FALSE(m.dm->Connected());
+    EXPECT_TRUE(m.qinsereLocaliz->ReadFirstColumn().contains(u"1"_qs));
+    EXPECT_NO_THROW(m.qinsereCela->ReadFirstColumn());
+    EXPECT_FALSE(m.dm->Connected());
+}
+
+TEST(DataModuleServer, ALocationSectorAndCellAreStoredExactly) {
+    Tdmbd2 m;
+    const int number = UniqueNumber();
+    const QString name = u"Ala d'Oeste; \"Ñ\" \\x41 -- Ελλάδα 日本 🙂"_qs;
+    m.spCadLocaliz->Param(0).SetAsInteger(number);
+    m.spCadLocaliz->Param(1).SetAsString(name);
+    m.spCadLocaliz->ExecProc();
+    EXPECT_FALSE(m.dm->Connected());
+    EXPECT_EQ(Stored(u"select nome from ostravel.localizacao where numlocaliz = ?::integer"_qs,
+                     QString::number(number)),
+              (std::vector<QStringList>{{name}}));
+    EXPECT_TRUE(m.qinsereLocaliz->ReadFirstColumn().contains(QString::number(number)));
+
+    // The sector's location goes as an integer into a parameter declared as text.
+    m.spCadSetor->Param(0).SetAsInteger(number);
+    m.spCadSetor->Param(1).SetAsString(u"Setor ção"_qs);
+    m.spCadSetor->Param(2).SetAsInteger(number);
+    m.spCadSetor->ExecProc();
+    EXPECT_EQ(Stored(u"select nome, numlocaliz::text from ostravel.setor where numsetor = "
+                     u"?::integer"_qs,
+                     QString::number(number)),
+              (std::vector<QStringList>{{u"Setor ção"_qs, QString::number(number)}}));
+
+    // The cell's location goes as the text of the form's choice.
+    m.spCadCela->Param(0).SetAsInteger(number);
+    m.spCadCela->Param(1).SetAsInteger(4);
+    m.spCadCela->Param(2).SetAsString(u"S"_qs);
+    m.spCadCela->Param(3).SetAsString(u"4815162"_qs);
+    m.spCadCela->Param(4).SetAsString(QString::number(number));
+    m.spCadCela->ExecProc();
+    EXPECT_EQ(
+        Stored(u"select capacidade::text, ehespecial, rgresponsavel, numlocaliz::text "
+               u"from ostravel.cela where numcela = ?::integer"_qs,
+               QString::number(number)),
+        (std::vector<QStringList>{{u"4"_qs, u"S"_qs, u"4815162"_qs, QString::number(number)}}));
+    EXPECT_TRUE(m.qinsereCela->ReadFirstColumn().contains(QString::number(number)));
+
+    // A second registration of the same number is refused with the server's SQLSTATE.
+    try {
+        m.spCadLocaliz->ExecProc();
+        ADD_FAILURE() << "accepted twice";
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.SqlState(), u"23505"_qs);
+        EXPECT_TRUE(e.Message().contains(QString::number(number))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(m.dm->Connected());
+}
+
+TEST(DataModuleServer, ARefusedLoginLeavesNoTraceOfItsPasswordInTheServerLog) {
+    Tdmbd2 m;
+    const QString suffix = QString::number(UniqueNumber() % 10000000).rightJustified(7, u'0');
+    const QString login = u"login"_qs + suffix;
+    const QString first = u"p"_qs + suffix, second = u"q"_qs + suffix;
+    m.spCadLogin->Param(0).SetAsString(login);
+    m.spCadLogin->Param(1).SetAsString(u"Usuária Teste"_qs);
+    m.spCadLogin->Param(2).SetAsString(first);
+    m.spCadLogin->ExecProc();
+    m.spCadLogin->Param(2).SetAsString(second);
+    EXPECT_THROW(m.spCadLogin->ExecProc(), EDBEngineError); // the login exists
+    m.spCadLogin->Param(0).SetAsString(QString());
+    EXPECT_THROW(m.spCadLogin->ExecProc(), EDBEngineError); // no login at all
+
+    const QString hash =
+        AdminScalar(u"select senha_hash from ostravel.usuario where login = ?"_qs, {login});
+    EXPECT_TRUE(hash.startsWith(u"$2"_qs)) << hash.toStdString();
+    QFile log(QDir(qEnvironmentVariable("OSTRAVEL_TEST_DBDIR")).filePath(u"server.log"_qs));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(login)) << "the refusal should be in the log";
+    EXPECT_FALSE(text.contains(first));
+    EXPECT_FALSE(text.contains(second));
+}
+
+TEST(DataModuleServer, AnInmateWithItsRecordInOneTransaction) {
+    Tdmbd2 m;
+    const QString rg = QString::number(UniqueNumber() % 10000000);
+    const int cell = UniqueNumber();
+    m.spCadCela->Param(0).SetAsInteger(cell);
+    m.spCadCela->Param(1).SetAsInteger(2);
+    m.spCadCela->Param(2).SetAsString(u"N"_qs);
+    m.spCadCela->Param(3).SetAsString(u"2342108"_qs);
+    m.spCadCela->Param(4).SetAsString(u"1"_qs);
+    m.spCadCela->ExecProc();
+
+    TransactionGuard t(*m.dm);
+    const QStringList psico = {u"Médio"_qs, u"Solteiro"_qs, u"Nenhuma"_qs, u"Boa"_qs};
+    for (int i = 0; i < 4; ++i)
+        m.spCadFichaPsico->Param(i).SetAsString(psico[i]);
+    m.spCadFichaPsico->ExecProc();
+    TStoredProc& d = *m.spCadDetento;
+    for (int i = 0; i < d.ParamCount(); ++i)
+        d.Param(i).SetAsString(u"x"_qs);
+    d.Param(0).SetAsString(rg);
+    d.Param(1).SetAsString(u"João da Silva"_qs);
+    d.Param(4).SetAsDateTime(TDateTime::FromDate(QDate(1980, 2, 29)));
+    d.Param(8).SetAsDateTime(TDateTime::FromDate(QDate(2024, 3, 5)));
+    d.Param(9).Clear(); // no release date
+    d.Param(12).SetAsFloat(72.5);
+    d.Param(13).SetAsFloat(1.75);
+    d.Param(19).SetAsInteger(3);
+    d.Param(22).SetAsInteger(cell);
+    d.ExecProc();
+    t.Commit();
+    EXPECT_FALSE(m.dm->Connected());
+    EXPECT_EQ(Stored(u"select d.nome, d.dat_nasc::text, d.dat_entrada::text, d.dat_saida, "
+                     u"d.peso::text, d.altura::text, d.grau_periculosidade::text, "
+                     u"f.escolaridade from ostravel.detento d join ostravel.ficha_psico f "
+                     u"using (idficha) where d.rg = ?"_qs,
+                     rg),
+              (std::vector<QStringList>{{u"João da Silva"_qs, u"1980-02-29 00:00:00"_qs,
+                                         u"2024-03-05 00:00:00"_qs, QString(), u"72.5"_qs,
+                                         u"1.75"_qs, u"3"_qs, u"Médio"_qs}}));
+}
+
+} // namespace

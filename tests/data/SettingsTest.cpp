@@ -1,0 +1,120 @@
+#include "data/ConnectionSettings.h"
+#include "platform/db/DBTables.h"
+#include "tests/common/QtPrinters.h"
+#include "tests/data/EnvGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QString WriteFile(const QString& path, const QByteArray& text, QFile::Permissions mode) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    f.setPermissions(mode);
+    return path;
+}
+
+const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+class Settings : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    // No setting of the machine running the tests may leak in.
+    EnvGuard config{"OSTRAVEL_CONFIG", std::nullopt};
+    EnvGuard user{"OSTRAVEL_DB_USER", std::nullopt};
+    EnvGuard password{"OSTRAVEL_DB_PASSWORD", std::nullopt};
+    EnvGuard home{"XDG_CONFIG_HOME", dir.filePath(u"home"_qs).toUtf8()};
+    EnvGuard system{"XDG_CONFIG_DIRS", dir.filePath(u"etc-xdg"_qs).toUtf8()};
+};
+
+TEST_F(Settings, WithoutFileOrEnvironmentTheUserIsTheDefaultAndThereIsNoPassword) {
+    const ConnectionSettings s = LoadConnectionSettings();
+    EXPECT_EQ(s.userName, u"ulmar42"_qs);
+    EXPECT_EQ(s.password, QString());
+    EXPECT_EQ(s.sourceFile, QString());
+}
+
+TEST_F(Settings, TheFileNamedByTheEnvironmentIsReadLiterally) {
+    const QString path = WriteFile(dir.filePath(u"c.ini"_qs),
+                                   "; a comment\n[other]\nuser=nobody\n[database]\n"
+                                   "user = joana\npassword=a,b;\"c\"=d ção\n",
+                                   kOwnerOnly);
+    EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
+    const ConnectionSettings s = LoadConnectionSettings();
+    EXPECT_EQ(s.userName, u"joana"_qs);
+    EXPECT_EQ(s.password, u"a,b;\"c\"=d ção"_qs);
+    EXPECT_EQ(s.sourceFile, path);
+}
+
+TEST_F(Settings, TheUsersFolderComesBeforeTheSystemOneAndTheEnvironmentOverBoth) {
+    const QString system = WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs),
+                                     "[database]\nuser=sys\npassword=syspass\n",
+                                     kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
+    Q_UNUSED(system);
+    // The system-wide file alone: readable by all, so it may not hold a password.
+    EXPECT_THROW(LoadConnectionSettings(), EDBEngineError);
+    WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs), "[database]\nuser=sys\n",
+              kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(LoadConnectionSettings().userName, u"sys"_qs);
+
+    const QString mine = WriteFile(dir.filePath(u"home/ostravel/connection.ini"_qs),
+                                   "[database]\nuser=me\npassword=mypass\n", kOwnerOnly);
+    ConnectionSettings s = LoadConnectionSettings();
+    EXPECT_EQ(s.userName, u"me"_qs);
+    EXPECT_EQ(s.password, u"mypass"_qs);
+    EXPECT_EQ(s.sourceFile, mine);
+
+    EnvGuard envUser("OSTRAVEL_DB_USER", QByteArray("fromenv"));
+    EnvGuard envPassword("OSTRAVEL_DB_PASSWORD", QByteArray("envpass"));
+    s = LoadConnectionSettings();
+    EXPECT_EQ(s.userName, u"fromenv"_qs);
+    EXPECT_EQ(s.password, u"envpass"_qs);
+}
+
+TEST_F(Settings, AFileWithAPasswordThatOthersCanReadIsRefusedWithTheFix) {
+    const QString path =
+        WriteFile(dir.filePath(u"open.ini"_qs), "[database]\nuser=u\npassword=secretpw\n",
+                  kOwnerOnly | QFile::ReadGroup);
+    EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
+    // Catch what goes to standard error.
+    fflush(stderr);
+    const int saved = dup(2);
+    const QString errPath = dir.filePath(u"stderr.txt"_qs);
+    FILE* err = fopen(errPath.toUtf8().constData(), "w");
+    dup2(fileno(err), 2);
+    std::optional<EDBEngineError> error;
+    try {
+        LoadConnectionSettings();
+    } catch (const EDBEngineError& e) {
+        error = e;
+    }
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    fclose(err);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->Message().contains(path));
+    EXPECT_TRUE(error->Message().contains(u"chmod 600 "_qs + path))
+        << error->Message().toStdString();
+    EXPECT_FALSE(error->Message().contains(u"secretpw"_qs));
+    QFile captured(errPath);
+    ASSERT_TRUE(captured.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(captured.readAll()), error->Message() + u'\n');
+
+    // The same file without a password, or restricted to its owner, is fine.
+    QFile(path).setPermissions(kOwnerOnly);
+    EXPECT_EQ(LoadConnectionSettings().password, u"secretpw"_qs);
+    WriteFile(path, "[database]\nuser=u\n", kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(LoadConnectionSettings().userName, u"u"_qs);
+}
+
+} // namespace
