@@ -1,0 +1,444 @@
+// The inmate form against the real server: the psychological record and the inmate stored
+// together or not at all, the conversions, the exit date left blank, the cell list, the date
+// fields' refusal on leaving and "&Limpar".
+
+#include "data/uDM.h"
+#include "forms/uCadastrarDetento.h"
+#include "platform/db/DBTables.h"
+#include "tests/common/AdminDb.h"
+#include "tests/common/QtPrinters.h"
+#include "tests/forms/support/FormTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+void CreateObjects() {
+    if (!frmCadastrarDetento)
+        Application->CreateForm(frmCadastrarDetento);
+    if (!dmbd2)
+        Application->CreateForm(dmbd2);
+}
+
+QString Num(int n) {
+    return QString::number(n);
+}
+
+// An identity number of this test alone that fits the field's 7 characters.
+QString UniqueRG() {
+    return u"D"_qs + QString::number(UniqueNumber(), 36);
+}
+
+// A cell of this test alone, with its own location and responsible staff member.
+QString InsertCell() {
+    const QString rg = u"F"_qs + QString::number(UniqueNumber(), 36);
+    AdminExec(u"insert into ostravel.funcionario (rg, nome) values (?, ?)"_qs,
+              {rg, u"Guarda "_qs + rg});
+    const QString loc = Num(UniqueNumber());
+    AdminExec(u"insert into ostravel.localizacao (numlocaliz, nome) values (?::int, ?)"_qs,
+              {loc, u"Bloco "_qs + loc});
+    const QString cell = Num(UniqueNumber());
+    AdminExec(u"insert into ostravel.cela (numcela, capacidade, ehespecial, rgresponsavel, "
+              "numlocaliz) values (?::int, 4, 'N', ?, ?::int)"_qs,
+              {cell, rg, loc});
+    return cell;
+}
+
+// The stored inmate's columns as text, in the order of the procedure's parameters, or an empty
+// list.
+QStringList StoredInmate(const QString& rg) {
+    const auto rows = AdminQuery(
+        u"select rg, nome, vulgo, sexo, dat_nasc::text, naturalidade, nome_pai, nome_mae, "
+        "dat_entrada::text, dat_saida::text, responsavel, condenacao, peso::text, altura::text, "
+        "cor, tatuagem, olhos, cabelos, ult_ocupacao, grau_periculosidade::text, "
+        "sinal_caracteristico, deficiencias, numcela::text from ostravel.detento where rg = ?"_qs,
+        {rg});
+    return rows.empty() ? QStringList() : rows.front();
+}
+
+// The psychological records whose medical observations are this test's marker, each as
+// (schooling, marital status, observations, relationships, the identity number of the inmate
+// linked to it).
+std::vector<QStringList> StoredRecords(const QString& marker) {
+    return AdminQuery(u"select f.escolaridade, f.estado_civil, f.obs_medicas, f.relacionamentos, "
+                      "d.rg from ostravel.ficha_psico f "
+                      "left join ostravel.detento d on d.idficha = f.idficha "
+                      "where f.obs_medicas = ? order by f.idficha"_qs,
+                      {marker});
+}
+
+int Occurrences(const QStringList& items, const QString& value) {
+    return static_cast<int>(std::count(items.begin(), items.end(), value));
+}
+
+void Choose(TComboBox* box, const QString& item) {
+    const int i = box->findText(item);
+    ASSERT_GE(i, 0) << item.toStdString() << " is not in " << box->objectName().toStdString();
+    box->setCurrentIndex(i);
+}
+
+// The declared control that holds the keyboard focus (a combo box's own line edit counts as it).
+QString FocusedControl(const TForm& form) {
+    for (QWidget* w = form.focusWidget(); w && w != &form; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
+            return w->objectName();
+    return QString();
+}
+
+// TypeInto for any text: QTest's key clicks only know ASCII, so other letters go as key events
+// that carry their text, as a keyboard with those keys sends them.
+void Type(QWidget* field, const QString& text) {
+    TypeInto(field, QString()); // focus, select all, erase
+    auto* combo = qobject_cast<QComboBox*>(field);
+    QWidget* line = combo ? combo->lineEdit() : field;
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(line, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+// What a user types for a complete, valid registration. Dates are typed digit by digit: the
+// mask supplies the separators.
+struct Entry {
+    QString rg, cell, marker;
+    QString nasc = u"17051980"_qs, entrada = u"02012024"_qs, saida = u"31122030"_qs;
+    QString peso = u"72,5"_qs, altura = u"1,78"_qs, grau = u"3"_qs;
+};
+
+void FillValid(TfrmCadastrarDetento& f, const Entry& e) {
+    Type(f.edtRGDetento, e.rg);
+    Type(f.edtnomeDetento, u"José Conceição"_qs);
+    Choose(f.cbSexo, u"M"_qs);
+    Type(f.edtNaturalid, u"São Paulo"_qs);
+    Type(f.edtTatuagem, u"Âncora"_qs);
+    Choose(f.cbCorPele, u"Indígena"_qs);
+    Type(f.edtAltura, e.altura);
+    Type(f.edtPeso, e.peso);
+    if (!e.nasc.isEmpty())
+        Type(f.mskDatNasc, e.nasc);
+    Type(f.edtnomePai, u"João da Silva"_qs);
+    Type(f.edtCondenacao, u"Art. 155"_qs);
+    Type(f.edtNumRefFichaPsico, u"REF-77"_qs);
+    Choose(f.cbEscolaridade, u"Ensino Médio"_qs);
+    Choose(f.cbEstCivil, u"Casado"_qs);
+    Type(f.edtRelacs, u"Esposa e filhos"_qs);
+    Type(f.edtObs, e.marker);
+    Type(f.edtVulgo, u"Zé"_qs);
+    Choose(f.edtCorOlhos, u"Verdes"_qs);
+    Choose(f.cbCabelo1, u"Castanho"_qs);
+    Choose(f.cbCabelo2, u"Ondulado"_qs);
+    Type(f.edtNomeMae, u"Maria Aparecida"_qs);
+    if (!e.entrada.isEmpty())
+        Type(f.mskDatEnt, e.entrada);
+    if (!e.saida.isEmpty())
+        Type(f.mskDatSaida, e.saida);
+    Type(f.edtResponsavel, u"Dr. Antônio"_qs);
+    Type(f.edtultOcup, u"Pedreiro"_qs);
+    Type(f.cbGrauperic, e.grau);
+    Type(f.edtSinalCarac, u"Cicatriz no queixo"_qs);
+    Type(f.edtdeficiencias, QString());
+    Type(f.cbCela, e.cell);
+}
+
+class InmateForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateObjects();
+        Dialogs().Clear();
+    }
+
+    // A fresh form for each test: what an earlier test typed does not leak in.
+    Entry NewEntry() {
+        Entry e;
+        e.rg = UniqueRG();
+        e.cell = InsertCell();
+        e.marker = u"obs "_qs + Num(UniqueNumber());
+        return e;
+    }
+};
+
+TEST_F(InmateForm, AValidFormStoresTheRecordAndTheInmateTogetherAndASecondClickStoresNothing) {
+    const Entry e = NewEntry();
+    TfrmCadastrarDetento form;
+    WhileShown(form, [&] {
+        FillValid(form, e);
+        QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+        EXPECT_EQ(Dialogs().Texts(),
+                  std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
+        // Nothing is cleared after a click.
+        EXPECT_EQ(form.edtRGDetento->Text(), e.rg);
+        EXPECT_EQ(form.mskDatNasc->Text(), u"17/05/1980"_qs);
+        EXPECT_EQ(form.cbCela->Text(), e.cell);
+
+        Dialogs().Clear();
+        QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+        EXPECT_EQ(Dialogs().Texts(),
+                  std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+    });
+
+    EXPECT_EQ(StoredInmate(e.rg), (QStringList{e.rg,
+                                               u"José Conceição"_qs,
+                                               u"Zé"_qs,
+                                               u"M"_qs,
+                                               u"1980-05-17 00:00:00"_qs,
+                                               u"São Paulo"_qs,
+                                               u"João da Silva"_qs,
+                                               u"Maria Aparecida"_qs,
+                                               u"2024-01-02 00:00:00"_qs,
+                                               u"2030-12-31 00:00:00"_qs,
+                                               u"Dr. Antônio"_qs,
+                                               u"Art. 155"_qs,
+                                               u"72.5"_qs,
+                                               u"1.78"_qs,
+                                               u"Indígena"_qs,
+                                               u"Âncora"_qs,
+                                               u"Verdes"_qs,
+                                               u"Castanho Ondulado"_qs,
+                                               u"Pedreiro"_qs,
+                                               u"3"_qs,
+                                               u"Cicatriz no queixo"_qs,
+                                               u""_qs,
+                                               e.cell}));
+    // One record, the inmate's, although the second click sent it again.
+    EXPECT_EQ(StoredRecords(e.marker),
+              (std::vector<QStringList>{
+                  {u"Ensino Médio"_qs, u"Casado"_qs, e.marker, u"Esposa e filhos"_qs, e.rg}}));
+    // The kinds the parameters went as: the name as text although declared as memo.
+    TStoredProc& sp = *dmbd2->spCadDetento;
+    EXPECT_EQ(sp.Param(1).DataType(), ftString);
+    EXPECT_EQ(sp.Param(12).DataType(), ftFloat);
+    EXPECT_EQ(sp.Param(19).DataType(), ftInteger);
+}
+
+TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
+    const QString duplicateRG = UniqueRG();
+    {
+        Entry first = NewEntry();
+        first.rg = duplicateRG;
+        TfrmCadastrarDetento form;
+        WhileShown(form, [&] {
+            FillValid(form, first);
+            QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+        });
+        ASSERT_EQ(Dialogs().Texts(),
+                  std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
+    }
+    const QString unknownCell = Num(UniqueNumber());
+
+    struct Case {
+        const char* what;
+        std::function<void(Entry&)> change;
+        std::function<void(TfrmCadastrarDetento&)> afterFill; // text set by code
+        QString shown;
+        QString focused; // the field whose text failed, for conversions
+    } cases[] = {
+        {"blank birth date",
+         [](Entry& e) { e.nasc.clear(); },
+         {},
+         u"application error: '  /  /    ' is not a valid date and time."_qs,
+         u"mskDatNasc"_qs},
+        {"blank entry date",
+         [](Entry& e) { e.entrada.clear(); },
+         {},
+         u"application error: '  /  /    ' is not a valid date and time."_qs,
+         u"mskDatEnt"_qs},
+        {"partly filled exit date", [](Entry& e) { e.saida.clear(); },
+         [](TfrmCadastrarDetento& f) { f.mskDatSaida->SetText(u"  /12/2030"_qs); },
+         u"application error: '  /12/2030' is not a valid date and time."_qs, u"mskDatSaida"_qs},
+        {"weight with a decimal point",
+         [](Entry& e) { e.peso = u"72.5"_qs; },
+         {},
+         u"application error: '72.5' is not a valid floating point value."_qs,
+         u"edtPeso"_qs},
+        {"empty height",
+         [](Entry& e) { e.altura.clear(); },
+         {},
+         u"application error: '' is not a valid floating point value."_qs,
+         u"edtAltura"_qs},
+        {"danger grade not an integer",
+         [](Entry& e) { e.grau = u"alto"_qs; },
+         {},
+         u"application error: 'alto' is not a valid integer value."_qs,
+         u"cbGrauperic"_qs},
+        {"cell not an integer",
+         [](Entry& e) { e.cell = u"12a"_qs; },
+         {},
+         u"application error: '12a' is not a valid integer value."_qs,
+         u"cbCela"_qs},
+        {"unknown cell",
+         [&](Entry& e) { e.cell = unknownCell; },
+         {},
+         u"error: Problemas com o Banco de Dados"_qs,
+         QString()},
+        {"duplicate identity number",
+         [&](Entry& e) { e.rg = duplicateRG; },
+         {},
+         u"error: Problemas com o Banco de Dados"_qs,
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entry e = NewEntry();
+        c.change(e);
+        Dialogs().Clear();
+        TfrmCadastrarDetento form;
+        WhileShown(form, [&] {
+            FillValid(form, e);
+            if (c.afterFill)
+                c.afterFill(form);
+            QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+            if (!c.focused.isEmpty())
+                EXPECT_EQ(FocusedControl(form), c.focused);
+        });
+        EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{c.shown});
+        EXPECT_TRUE(StoredRecords(e.marker).empty());
+        if (e.rg != duplicateRG)
+            EXPECT_TRUE(StoredInmate(e.rg).isEmpty());
+    }
+    EXPECT_EQ(StoredInmate(duplicateRG).value(0), duplicateRG);
+}
+
+TEST_F(InmateForm, AnUntouchedExitDateStoresTheInmateWithoutReleaseDate) {
+    Entry e = NewEntry();
+    e.saida.clear();
+    TfrmCadastrarDetento form;
+    // What an earlier click left in the parameter must not be sent.
+    dmbd2->spCadDetento->Param(9).SetAsDateTime(TDateTime{40000.0});
+    WhileShown(form, [&] {
+        FillValid(form, e);
+        QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+    });
+    EXPECT_EQ(Dialogs().Texts(),
+              std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
+    const QStringList stored = StoredInmate(e.rg);
+    ASSERT_EQ(stored.size(), 23);
+    EXPECT_EQ(stored[8], u"2024-01-02 00:00:00"_qs);
+    EXPECT_TRUE(stored[9].isNull()) << stored[9].toStdString();
+    EXPECT_EQ(StoredRecords(e.marker).size(), 1u);
+}
+
+TEST_F(InmateForm, EveryShowingListsEachCellOnceBehindTheDeclaredItems) {
+    const QString cell = InsertCell();
+    TfrmCadastrarDetento form;
+    const QStringList declared{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs};
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        WhileShown(form, [&] {
+            const QStringList items = form.cbCela->Items();
+            EXPECT_EQ(items.mid(0, 4), declared);
+            EXPECT_EQ(Occurrences(items, cell), 1);
+            const QStringList rows = items.mid(4);
+            EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
+            // The combo box never shows its first item by itself.
+            EXPECT_EQ(form.cbCela->Text(), QString());
+        });
+    }
+    EXPECT_TRUE(Dialogs().Texts().empty());
+}
+
+TEST_F(InmateForm, AFailingFillLeavesTheCellListAsItWasAndTheFormOpensAllTheSame) {
+    TfrmCadastrarDetento form;
+    WhileShown(form, [] {});
+    const QStringList before = form.cbCela->Items();
+    ASSERT_GT(before.size(), 4);
+    form.cbCela->SetText(u"typed"_qs);
+    InsertCell();
+    Dialogs().Clear();
+
+    qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw");
+    bool shown = false;
+    WhileShown(form, [&] { shown = form.isVisible(); });
+    qunsetenv("OSTRAVEL_DB_PASSWORD");
+
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form.cbCela->Items(), before);
+    EXPECT_EQ(form.cbCela->Text(), u"typed"_qs);
+    ASSERT_EQ(Dialogs().shown.size(), 1u);
+    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::ApplicationError);
+    EXPECT_TRUE(Dialogs().shown[0].text.contains(u"password authentication failed"_qs))
+        << Dialogs().shown[0].text.toStdString();
+}
+
+TEST_F(InmateForm, AChangedDateWithAnEmptyYearDigitCannotBeLeftAndLimparResetsTheForm) {
+    TfrmCadastrarDetento form;
+    const Entry e = NewEntry();
+    WhileShown(form, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        // The untouched form: declared texts, no first item selected, blank dates.
+        EXPECT_EQ(form.cbEscolaridade->Text(), u"-Selecione-"_qs);
+        EXPECT_EQ(form.cbEstCivil->Text(), u"-Selecione-"_qs);
+        EXPECT_EQ(form.cbSexo->Text(), QString());
+        EXPECT_EQ(form.cbCorPele->Text(), QString());
+        EXPECT_EQ(form.mskDatSaida->Text(), u"  /  /    "_qs);
+
+        Type(form.mskDatEnt, u"0201202"_qs);
+        QTest::keyClick(form.mskDatEnt, Qt::Key_Tab);
+        EXPECT_EQ(Dialogs().beeps, 1);
+        EXPECT_EQ(Dialogs().Texts(),
+                  std::vector<QString>{u"application error: Invalid input value.  Use escape key "
+                                       "to abandon changes."_qs});
+        EXPECT_EQ(FocusedControl(form), u"mskDatEnt"_qs);
+        EXPECT_EQ(form.mskDatEnt->cursorPosition(), 9); // the first empty year digit
+        QTest::keyClicks(form.mskDatEnt, u"4"_qs);
+
+        FillValid(form, e);
+        QTest::keyClicks(form.cbCela->lineEdit(), u"9"_qs);
+        const QStringList cells = form.cbCela->Items();
+        Dialogs().Clear();
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+        EXPECT_EQ(form.edtRGDetento->Text(), QString());
+        EXPECT_EQ(form.edtNumRefFichaPsico->Text(), QString());
+        EXPECT_EQ(form.edtPeso->Text(), QString());
+        EXPECT_EQ(form.cbEscolaridade->Text(), u"-Selecione-"_qs);
+        EXPECT_EQ(form.cbCabelo1->Text(), QString());
+        EXPECT_EQ(form.cbCela->Text(), QString());
+        EXPECT_EQ(form.cbCela->Items(), cells);
+        EXPECT_EQ(form.cbCorPele->count(), 8);
+        for (TMaskEdit* date : {form.mskDatNasc, form.mskDatEnt, form.mskDatSaida}) {
+            EXPECT_EQ(date->Text(), u"  /  /    "_qs);
+            // Reset, not changed: leaving it is not refused.
+            date->setFocus();
+            QTest::keyClick(date, Qt::Key_Tab);
+        }
+    });
+    EXPECT_TRUE(Dialogs().Texts().empty());
+    EXPECT_EQ(Dialogs().beeps, 0);
+    EXPECT_TRUE(StoredRecords(e.marker).empty());
+}
+
+// The keyboard round: the buttons come after the observations and before the alias.
+TEST_F(InmateForm, TabGoesFromTheObservationsThroughTheButtonsToTheAlias) {
+    TfrmCadastrarDetento form;
+    QStringList visited;
+    WhileShown(form, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.edtObs->setFocus();
+        for (int i = 0; i < 5; ++i) {
+            visited << FocusedControl(form);
+            QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+        }
+        // The identity number and the tattoo take no more than 7 characters.
+        Type(form.edtRGDetento, u"123456789"_qs);
+        Type(form.edtTatuagem, u"Dragões nas costas"_qs);
+        EXPECT_EQ(form.edtRGDetento->Text(), u"1234567"_qs);
+        EXPECT_EQ(form.edtTatuagem->Text(), u"Dragões"_qs);
+    });
+    EXPECT_EQ(visited, (QStringList{u"edtObs"_qs, u"btnCadastrar"_qs, u"Button2"_qs, u"Button3"_qs,
+                                    u"edtVulgo"_qs}));
+    EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, 1004, 622));
+    EXPECT_FALSE(form.Panel1->AlignClient());
+    EXPECT_FALSE(form.Panel1->Lowered());
+}
+
+} // namespace
