@@ -1,0 +1,205 @@
+// The data layer's cost over raw ODBC, each measured against a floor taken in the same run:
+//   1. a lookup of N rows through TQuery vs. a raw ODBC fetch of the same rows;
+//   2. one ExecProc on an open connection (inside a transaction) vs. a raw SQLExecute of the
+//      same prepared call.
+// Needs a devdb cluster: ODBCINI and OSTRAVEL_CONFIG as `scripts/devdb env DIR` prints them.
+#include "data/ConnectionSettings.h"
+#include "data/uDM.h"
+#include "platform/db/ConnectionString.h"
+
+#include <QElapsedTimer>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Ok(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
+        return;
+    SQLWCHAR state[6] = {}, text[512];
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLGetDiagRecW(type, h, 1, state, &native, text, 512, &len);
+    throw std::runtime_error(
+        std::string(what) + ": " +
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(text), len).toStdString());
+}
+
+std::u16string Wide(const QString& s) {
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+}
+
+// The floor: ODBC by hand, with the same data source and settings as the data module.
+struct RawConnection {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+
+    RawConnection() {
+        const ConnectionSettings s = LoadConnectionSettings();
+        ConnectionOptions o;
+        o.dataSource = QStringLiteral("varzelia_odbc_dbgrad");
+        o.userName = s.userName;
+        o.password = s.password;
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        std::u16string text = Wide(BuildConnectionString(o));
+        Ok(SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS,
+                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+           SQL_HANDLE_DBC, dbc, "raw connect");
+    }
+    ~RawConnection() {
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+// N rows of one integer column, fetched in blocks of `rowset` into a bound column and turned
+// into QStrings, which is what every caller of a lookup needs.
+qsizetype RawLookup(RawConnection& c, const QString& sql, SQLULEN rowset) {
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &st);
+    SQLULEN fetched = 0;
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset), 0);
+    SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    std::u16string text = Wide(sql);
+    Ok(SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS), SQL_HANDLE_STMT, st,
+       "raw lookup");
+    constexpr SQLLEN width = 12;
+    std::vector<SQLWCHAR> data(size_t(width) * rowset);
+    std::vector<SQLLEN> ind(rowset);
+    SQLBindCol(st, 1, SQL_C_WCHAR, data.data(), width * SQLLEN(sizeof(SQLWCHAR)), ind.data());
+    QStringList out;
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(st);
+        if (rc == SQL_NO_DATA)
+            break;
+        Ok(rc, SQL_HANDLE_STMT, st, "raw fetch");
+        for (SQLULEN r = 0; r < fetched; ++r)
+            out << (ind[r] == SQL_NULL_DATA
+                        ? QString()
+                        : QString::fromUtf16(reinterpret_cast<const char16_t*>(&data[r * width]),
+                                             ind[r] / 2));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return out.size();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs a and b alternately `rounds` times; returns the median milliseconds of each.
+std::pair<double, double> Alternate(int rounds, const std::function<void()>& a,
+                                    const std::function<void()>& b) {
+    std::vector<double> ta, tb;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        a();
+        ta.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        b();
+        tb.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return {Median(ta), Median(tb)};
+}
+
+int Arg(int argc, char** argv, int i, int fallback) {
+    return argc > i ? std::max(1, std::atoi(argv[i])) : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rows = Arg(argc, argv, 1, 100000);
+    const int calls = Arg(argc, argv, 2, 2000);
+    const int rounds = Arg(argc, argv, 3, 7);
+    try {
+        Tdmbd2 module;
+        module.dm->KeepConnection = true; // measure the layer, not the connection set-up
+        RawConnection raw;
+
+        // 1. Lookup.
+        TQuery q;
+        q.Database = module.dm;
+        q.SQL = {QStringLiteral("select g from generate_series(1, %1) g").arg(rows)};
+        qsizetype layerRows = 0, rawRows = 0, raw1000Rows = 0;
+        const auto [layerMs, rawMs] = Alternate(
+            rounds, [&] { layerRows = q.ReadFirstColumn().size(); },
+            [&] { rawRows = RawLookup(raw, q.SQL.front(), 20); });
+        const auto [layerMs2, raw1000Ms] = Alternate(
+            rounds, [&] { layerRows = q.ReadFirstColumn().size(); },
+            [&] { raw1000Rows = RawLookup(raw, q.SQL.front(), 1000); });
+        Q_UNUSED(layerMs2);
+        if (layerRows != rows || rawRows != rows || raw1000Rows != rows)
+            throw std::runtime_error("the lookups read different row counts");
+        std::printf("lookup of %d rows (median of %d):\n", rows, rounds);
+        std::printf("  TQuery, blocks of 20          %8.2f ms\n", layerMs);
+        std::printf("  raw ODBC, blocks of 20 (floor) %7.2f ms   ratio %.2f\n", rawMs,
+                    layerMs / rawMs);
+        std::printf("  raw ODBC, blocks of 1000       %7.2f ms   ratio %.2f\n", raw1000Ms,
+                    layerMs / raw1000Ms);
+
+        // 2. One call on an open connection, inside a transaction that is rolled back.
+        const int base = 1000000000 + int(QDateTime::currentMSecsSinceEpoch() % 100000000);
+        int next = base;
+        TStoredProc& sp = *module.spCadLocaliz;
+        module.dm->StartTransaction();
+        SQLSetConnectAttr(raw.dbc, SQL_ATTR_AUTOCOMMIT, SQLPOINTER(SQL_AUTOCOMMIT_OFF), 0);
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, raw.dbc, &st);
+        std::u16string call = Wide(sp.CallText());
+        Ok(SQLPrepareW(st, reinterpret_cast<SQLWCHAR*>(call.data()), SQL_NTS), SQL_HANDLE_STMT, st,
+           "raw prepare");
+        SQLINTEGER number = 0;
+        std::u16string name = u"Bench";
+        SQLLEN nameLen = SQLLEN(name.size() * 2);
+        SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &number, 0,
+                         nullptr);
+        SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, name.size(), 0,
+                         name.data(), nameLen, &nameLen);
+        const auto [execMs, rawExecMs] = Alternate(
+            rounds,
+            [&] {
+                for (int i = 0; i < calls; ++i) {
+                    sp.Param(0).SetAsInteger(next++);
+                    sp.Param(1).SetAsString(QStringLiteral("Bench"));
+                    sp.ExecProc();
+                }
+            },
+            [&] {
+                for (int i = 0; i < calls; ++i) {
+                    number = next++;
+                    Ok(SQLExecute(st), SQL_HANDLE_STMT, st, "raw execute");
+                    SQLFreeStmt(st, SQL_CLOSE);
+                }
+            });
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        SQLEndTran(SQL_HANDLE_DBC, raw.dbc, SQL_ROLLBACK);
+        module.dm->Rollback();
+        std::printf("one spcadlocalizacao call in a transaction (median of %d, %d calls each):\n",
+                    rounds, calls);
+        std::printf("  ExecProc                     %8.1f us\n", execMs * 1000 / calls);
+        std::printf("  raw SQLExecute (floor)       %8.1f us   ratio %.2f\n",
+                    rawExecMs * 1000 / calls, execMs / rawExecMs);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.Message().toLocal8Bit().constData());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
