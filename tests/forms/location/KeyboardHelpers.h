@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QWidget>
 
 // Types text into a line edit as key clicks, letters beyond ASCII included (QTest::keyClicks
 // asserts on those: it maps each character to an ASCII key code). The field's text is replaced.
@@ -18,4 +19,13 @@ inline void TypeLetters(QLineEdit* field, const QString& text) {
         else
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+// The object name of a form's focused control (the window itself need not be active on the
+// offscreen platform); empty when nothing in it has the focus.
+inline QString FocusedControl(const QWidget& form) {
+    for (QWidget* w = form.focusWidget(); w && w != &form; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
+            return w->objectName();
+    return QString();
 }

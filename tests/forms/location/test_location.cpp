@@ -6,7 +6,7 @@
 #include "platform/db/DBTables.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
-#include "tests/forms/location/TypeLetters.h"
+#include "tests/forms/location/KeyboardHelpers.h"
 #include "tests/forms/support/FormTestSupport.h"
 
 #include <QApplication>
@@ -41,14 +41,6 @@ QStringList StoredNames(const QString& number) {
 int RowsNamed(const QString& name) {
     return AdminScalar(u"select count(*) from ostravel.localizacao where nome = ?"_qs, {name})
         .toInt();
-}
-
-// The form's focused control (the window itself need not be active on the offscreen platform).
-QString FocusedControl(const TForm& form) {
-    for (QWidget* w = form.focusWidget(); w && w != &form; w = w->parentWidget())
-        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
-            return w->objectName();
-    return QString();
 }
 
 class LocationForm : public ::testing::Test {

@@ -7,7 +7,7 @@
 #include "platform/db/DBTables.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
-#include "tests/forms/location/TypeLetters.h"
+#include "tests/forms/location/KeyboardHelpers.h"
 #include "tests/forms/support/FormTestSupport.h"
 
 #include <QApplication>
@@ -33,14 +33,6 @@ QString UniqueLogin() {
 // The stored row as one text (every column), or a null QString when there is none.
 QString StoredRowText(const QString& login) {
     return AdminScalar(u"select u::text from ostravel.usuario u where login = ?"_qs, {login});
-}
-
-// The form's focused control (the window itself need not be active on the offscreen platform).
-QString FocusedControl(const TForm& form) {
-    for (QWidget* w = form.focusWidget(); w && w != &form; w = w->parentWidget())
-        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
-            return w->objectName();
-    return QString();
 }
 
 class UserForm : public ::testing::Test {

@@ -1,0 +1,291 @@
+// Orvanto's start-up and main menu: the creation order, no connection and no message at
+// start-up, the arguments ignored, the caption, the accelerators, the tab order and the five
+// modal showings.
+//
+// The start-up itself (RunOrvanto with its own application object) runs in a child process of
+// this executable ("probe" mode): it reports what it saw once the loop runs, closes the main
+// window by its close box, and reports the order in which the objects were destroyed.
+
+#include "app/Startup.h"
+#include "app/uPrinc.h"
+#include "data/uDM.h"
+#include "forms/uCadastrarCela.h"
+#include "forms/uCadastrarDetento.h"
+#include "forms/uCadastrarLogin.h"
+#include "forms/uCadastroLocalizacao.h"
+#include "forms/uCadastroSetores.h"
+#include "platform/core/FormatSettings.h"
+#include "tests/common/AdminDb.h"
+#include "tests/common/QtPrinters.h"
+#include "tests/forms/location/KeyboardHelpers.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kProbeVariable[] = "OSTRAVEL_STARTUP_PROBE";
+
+// Every dialog the program would have shown, recorded instead of blocking.
+class Recorder : public DialogSeam {
+public:
+    void Show(const DialogRequest& request) override { shown.push_back(request); }
+    void Beep() override {}
+    std::vector<QString> Texts() const {
+        std::vector<QString> out;
+        for (const DialogRequest& r : shown)
+            out.push_back((r.kind == DialogRequest::Kind::Error ? u"error: "_qs : u"other: "_qs) +
+                          r.text);
+        return out;
+    }
+    std::vector<DialogRequest> shown;
+};
+
+Recorder& Dialogs() {
+    static Recorder recorder;
+    return recorder;
+}
+
+// ---- probe mode (child process) --------------------------------------------------------------
+
+QStringList& ProbeLines() {
+    static QStringList lines;
+    return lines;
+}
+
+void ProbeWhenTheLoopRuns() {
+    QTimer::singleShot(0, [] {
+        QStringList& out = ProbeLines();
+        out << u"main=%1"_qs.arg(Application->MainForm() == Form1 ? u"Form1"_qs : u"other"_qs);
+        out << u"connected=%1"_qs.arg(dmbd2 && dmbd2->dm->Connected() ? 1 : 0);
+        out << u"dialogs=%1"_qs.arg(Dialogs().shown.size());
+        out << u"direction=%1"_qs.arg(
+            QGuiApplication::layoutDirection() == Qt::LeftToRight ? u"ltr"_qs : u"rtl"_qs);
+        QStringList visible;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                visible << w->objectName();
+        out << u"visible="_qs + visible.join(u',');
+        const QList<QObject*> objects = {Form1,
+                                         frmCadastroCelas,
+                                         dmbd2,
+                                         frmCadastrarUsuario,
+                                         frmCadastrarDetento,
+                                         frmCadastrolocalizacao,
+                                         frmCadastroSetores};
+        for (QObject* o : objects) {
+            if (!o)
+                continue;
+            const QString name = o->metaObject()->className();
+            QObject::connect(o, &QObject::destroyed,
+                             [name] { ProbeLines() << u"destroyed="_qs + name; });
+        }
+        Form1->close(); // the close box
+    });
+}
+
+int RunProbe(int argc, char** argv) {
+    SetDialogSeam(&Dialogs());
+    qAddPreRoutine(ProbeWhenTheLoopRuns);
+    const int rc = RunOrvanto(argc, argv);
+    ProbeLines() << u"exit=%1"_qs.arg(rc);
+    std::fputs(ProbeLines().join(u'\n').toUtf8().constData(), stdout);
+    return 0;
+}
+
+// ---- the tests (parent process) --------------------------------------------------------------
+
+// Runs this executable in probe mode with extra environment and arguments; its report lines.
+QStringList Probe(const QStringList& environment, const QStringList& arguments) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kProbeVariable), u"1"_qs);
+    for (const QString& kv : environment)
+        env.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    EXPECT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
+}
+
+TEST(OrvantoStartup, CreatesTheSevenObjectsInOrderOpensNothingAndEndsWithTheMainWindow) {
+    struct Case {
+        const char* what;
+        QStringList environment;
+    } cases[] = {
+        {"server reachable", {}},
+        {"wrong password", {u"OSTRAVEL_DB_PASSWORD=wrongpw"_qs}},
+        {"no settings file, no data source",
+         {u"OSTRAVEL_CONFIG=/nonexistent/connection.ini"_qs, u"ODBCINI=/nonexistent/odbc.ini"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList report =
+            Probe(c.environment, {u"-reverse"_qs, u"-style"_qs, u"windows"_qs, u"--x"_qs});
+        // Destroyed in reverse creation order: the creation order read backwards.
+        EXPECT_EQ(report,
+                  (QStringList{
+                      u"main=Form1"_qs, u"connected=0"_qs, u"dialogs=0"_qs, u"direction=ltr"_qs,
+                      u"visible=TForm1"_qs, u"destroyed=TfrmCadastroSetores"_qs,
+                      u"destroyed=TfrmCadastrolocalizacao"_qs, u"destroyed=TfrmCadastrarDetento"_qs,
+                      u"destroyed=TfrmCadastrarUsuario"_qs, u"destroyed=Tdmbd2"_qs,
+                      u"destroyed=TfrmCadastroCelas"_qs, u"destroyed=TForm1"_qs, u"exit=0"_qs}));
+    }
+}
+
+// Runs click (which opens a form modally) and reports which form was shown modally, closing it
+// from inside its loop; empty when none was.
+QString ShownModallyBy(const std::function<void()>& click) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* form = qobject_cast<TForm*>(QApplication::activeModalWidget())) {
+            shown = form->objectName();
+            form->Close();
+        }
+    });
+    click();
+    QCoreApplication::processEvents(); // lets the timer run when no loop was entered
+    return shown;
+}
+
+class MainMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dialogs().shown.clear();
+        Form1->show();
+        Form1->activateWindow();
+    }
+};
+
+TEST_F(MainMenu, CaptionAndButtonsAreAsDeclared) {
+    EXPECT_EQ(Form1->windowTitle(), u"Form1"_qs);
+    EXPECT_EQ(Form1->geometry().size(), QSize(688, 453));
+    struct Case {
+        QPushButton* button;
+        QString caption;
+        QRect geometry;
+    } cases[] = {
+        {Form1->Button1, u"&Cadastrar Cela"_qs, {8, 16, 97, 25}},
+        {Form1->Button2, u"&Cadastrar Login"_qs, {128, 16, 89, 25}},
+        {Form1->Button3, u"&Cadastrar Localiz"_qs, {248, 16, 113, 25}},
+        {Form1->Button4, u"&Setores"_qs, {384, 16, 75, 25}},
+        {Form1->Button5, u"&Cadastrar Detento"_qs, {480, 16, 97, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        EXPECT_EQ(c.button->text(), c.caption);
+        EXPECT_EQ(c.button->geometry(), c.geometry);
+        EXPECT_EQ(c.button->parentWidget(), Form1); // no panel
+    }
+}
+
+TEST_F(MainMenu, EachButtonShowsItsFormModallyAndTheMenuStaysBlockedMeanwhile) {
+    struct Case {
+        QPushButton* button;
+        QString form;
+    } cases[] = {
+        {Form1->Button1, u"TfrmCadastroCelas"_qs},
+        {Form1->Button2, u"TfrmCadastrarUsuario"_qs},
+        {Form1->Button3, u"TfrmCadastrolocalizacao"_qs},
+        {Form1->Button4, u"TfrmCadastroSetores"_qs},
+        {Form1->Button5, u"TfrmCadastrarDetento"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form.toStdString());
+        bool menuClosed = false;
+        QString nested;
+        const QString shown = ShownModallyBy([&] {
+            QTimer::singleShot(0, [&] {
+                // While the form is shown the menu's close box and buttons do nothing.
+                Form1->close();
+                menuClosed = !Form1->isVisible();
+                // Through the window system, as a user's click (a click sent to the widget
+                // directly would bypass the modality).
+                nested = ShownModallyBy([] {
+                    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {},
+                                      Form1->Button4->geometry().center());
+                });
+            });
+            QTest::mouseClick(c.button, Qt::LeftButton);
+        });
+        EXPECT_EQ(shown, c.form);
+        EXPECT_FALSE(menuClosed);
+        EXPECT_EQ(nested, c.form); // still the same modal form, no second one
+        EXPECT_TRUE(Form1->isVisible());
+    }
+}
+
+TEST_F(MainMenu, CAndSReachTheFirstButtonWithTheirLetterAloneOrWithAlt) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString form;
+    } cases[] = {
+        {Qt::Key_C, Qt::NoModifier, u"TfrmCadastroCelas"_qs},
+        {Qt::Key_C, Qt::AltModifier, u"TfrmCadastroCelas"_qs},
+        {Qt::Key_C, Qt::ShiftModifier, u"TfrmCadastroCelas"_qs},
+        {Qt::Key_S, Qt::NoModifier, u"TfrmCadastroSetores"_qs},
+        {Qt::Key_S, Qt::AltModifier, u"TfrmCadastroSetores"_qs},
+        {Qt::Key_L, Qt::AltModifier, QString()}, // no caption marks L
+    };
+    for (QPushButton* focused : {Form1->Button3, Form1->Button5}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(focused->objectName().toStdString() + " " + std::to_string(c.key) + " " +
+                         std::to_string(c.modifiers));
+            focused->setFocus();
+            EXPECT_EQ(ShownModallyBy([&] { QTest::keyClick(focused, c.key, c.modifiers); }),
+                      c.form);
+        }
+    }
+}
+
+TEST_F(MainMenu, TabRunsThroughTheButtonsLeftToRightAndBackToTheFirst) {
+    Form1->Button1->setFocus();
+    QStringList visited{FocusedControl(*Form1)};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(Form1->focusWidget(), Qt::Key_Tab);
+        visited << FocusedControl(*Form1);
+    }
+    EXPECT_EQ(visited, (QStringList{u"Button1"_qs, u"Button2"_qs, u"Button3"_qs, u"Button4"_qs,
+                                    u"Button5"_qs, u"Button1"_qs}));
+}
+
+TEST_F(MainMenu, WithTheServerUnreachableTheErrorComesWithTheFirstRegistration) {
+    qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* form = frmCadastrolocalizacao;
+        shown = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName()
+                                                  : QString();
+        EXPECT_TRUE(Dialogs().shown.empty()); // showing the form needs no connection
+        TypeLetters(form->edtNumeroLocalizacao, QString::number(UniqueNumber()));
+        TypeLetters(form->edtNomeLocalizacao, u"Muralha"_qs);
+        QTest::mouseClick(form->btnCadastrarLocalizacao, Qt::LeftButton);
+        form->Close();
+    });
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    qunsetenv("OSTRAVEL_DB_PASSWORD");
+    EXPECT_EQ(shown, u"TfrmCadastrolocalizacao"_qs);
+    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{u"error: Problemas com o banco de dados"_qs});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet(kProbeVariable))
+        return RunProbe(argc, argv);
+    TApplication app(argc, argv);
+    SetDialogSeam(&Dialogs());
+    SetFormatSettings(TFormatSettings::Brazilian());
+    CreateOrvantoObjects();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
