@@ -1,0 +1,66 @@
+#pragma once
+
+// Helpers shared by the cell and sector form tests (both use the location list).
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/common/AdminDb.h"
+#include "tests/forms/support/FormTestSupport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+inline QString Num(int n) {
+    return QString::number(n);
+}
+
+// A location of this test alone; returns its number.
+inline QString InsertLocation() {
+    const QString n = Num(UniqueNumber());
+    AdminExec(u"insert into ostravel.localizacao (numlocaliz, nome) values (?::int, ?)"_qs,
+              {n, u"Ala "_qs + n});
+    return n;
+}
+
+inline int Occurrences(const QStringList& items, const QString& value) {
+    return static_cast<int>(std::count(items.begin(), items.end(), value));
+}
+
+// Picks an item from the list as the user would.
+inline void Choose(TComboBox* box, const QString& item) {
+    const int i = box->findText(item);
+    ASSERT_GE(i, 0) << item.toStdString() << " is not in " << box->objectName().toStdString();
+    box->setCurrentIndex(i);
+}
+
+// The declared control that holds the form's focus (a combo box's own line edit counts as it).
+inline QString FocusedControl(const TForm& form) {
+    for (QWidget* w = form.focusWidget(); w && w != &form; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
+            return w->objectName();
+    return QString();
+}
+
+// Shows the form once while the database refuses the password (the settings are read at each
+// connect), and checks that the form was shown all the same.
+inline void ShowWithWrongPassword(TForm& form) {
+    qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw");
+    bool shown = false;
+    WhileShown(form, [&] { shown = form.isVisible(); });
+    qunsetenv("OSTRAVEL_DB_PASSWORD");
+    EXPECT_TRUE(shown);
+}
+
+// Exactly one dialog: the default error display with the server's refusal, no password in it.
+inline void ExpectOneLoginFailureShown() {
+    ASSERT_EQ(Dialogs().shown.size(), 1u);
+    const DialogRequest& shown = Dialogs().shown[0];
+    EXPECT_EQ(shown.kind, DialogRequest::Kind::ApplicationError);
+    EXPECT_TRUE(shown.text.contains(u"password authentication failed"_qs))
+        << shown.text.toStdString();
+    EXPECT_FALSE(shown.text.contains(u"wrongpw"_qs));
+}
