@@ -33,17 +33,31 @@ TDateTime TDateTime::FromDateAndTime(QDate date, QTime time) {
     return TDateTime{Combine(Epoch().daysTo(date), time.msecsSinceStartOfDay())};
 }
 
-QDate TDateTime::Date() const {
-    return Epoch().addDays(qint64(std::trunc(Value)));
-}
+namespace {
 
-QDateTime TDateTime::ToDateTime() const {
-    const double fraction = std::fabs(Value - std::trunc(Value));
+// The date and the milliseconds of the day, a rounding up to the next midnight carried over.
+std::pair<QDate, int> Split(double value) {
+    const double fraction = std::fabs(value - std::trunc(value));
     int msecs = int(std::llround(fraction * kMsecsPerDay));
-    QDate date = Date();
-    if (msecs >= int(kMsecsPerDay)) { // rounding reached the next midnight
+    QDate date = Epoch().addDays(qint64(std::trunc(value)));
+    if (msecs >= int(kMsecsPerDay)) {
         msecs = 0;
         date = date.addDays(1);
     }
+    return {date, msecs};
+}
+
+} // namespace
+
+QDate TDateTime::Date() const {
+    return Split(Value).first;
+}
+
+QTime TDateTime::Time() const {
+    return QTime::fromMSecsSinceStartOfDay(Split(Value).second);
+}
+
+QDateTime TDateTime::ToDateTime() const {
+    const auto [date, msecs] = Split(Value);
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(msecs), Qt::LocalTime);
 }

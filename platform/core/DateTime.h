@@ -12,6 +12,9 @@ struct TDateTime {
     static TDateTime FromDateTime(const QDateTime& value);    // local wall-clock time, no zone
     static TDateTime FromDateAndTime(QDate date, QTime time); // no zone, so no DST gap shifts
     QDate Date() const;
-    QDateTime ToDateTime() const; // wall-clock time, Qt::LocalTime
+    QTime Time() const; // the time of day, to the millisecond
+    // Wall-clock time, Qt::LocalTime: a time that the local zone skips (a DST gap) moves. Code
+    // that hands the value on, such as a bound parameter, uses Date() and Time() instead.
+    QDateTime ToDateTime() const;
     friend bool operator==(TDateTime a, TDateTime b) { return a.Value == b.Value; }
 };

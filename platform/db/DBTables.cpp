@@ -482,15 +482,18 @@ struct BoundValue {
 };
 
 SQL_TIMESTAMP_STRUCT ToTimestamp(TDateTime value) {
-    const QDateTime dt = value.ToDateTime();
+    // Not through QDateTime: midnight of a day that starts with a DST gap (as Brazil's did)
+    // would become 01:00.
+    const QDate date = value.Date();
+    const QTime time = value.Time();
     SQL_TIMESTAMP_STRUCT ts{};
-    ts.year = SQLSMALLINT(dt.date().year());
-    ts.month = SQLUSMALLINT(dt.date().month());
-    ts.day = SQLUSMALLINT(dt.date().day());
-    ts.hour = SQLUSMALLINT(dt.time().hour());
-    ts.minute = SQLUSMALLINT(dt.time().minute());
-    ts.second = SQLUSMALLINT(dt.time().second());
-    ts.fraction = SQLUINTEGER(dt.time().msec()) * 1000000u; // nanoseconds
+    ts.year = SQLSMALLINT(date.year());
+    ts.month = SQLUSMALLINT(date.month());
+    ts.day = SQLUSMALLINT(date.day());
+    ts.hour = SQLUSMALLINT(time.hour());
+    ts.minute = SQLUSMALLINT(time.minute());
+    ts.second = SQLUSMALLINT(time.second());
+    ts.fraction = SQLUINTEGER(time.msec()) * 1000000u; // nanoseconds
     return ts;
 }
 

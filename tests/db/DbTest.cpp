@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -77,6 +78,23 @@ TEST(Values, EachKindReachesTheServerAsThatKind) {
     put->ExecProc();
     EXPECT_EQ(Row(nullKey),
               (std::vector<QStringList>{{QString(), QString(), QString(), QString(), u""_qs}}));
+}
+
+TEST(Values, ADateTimeArrivesAsItsWallClockTimeWhateverTheLocalZone) {
+    // Brazil's summer time began at midnight: 04/11/2018 00:00 never happened in Sao Paulo.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    auto db = AppDatabase(false);
+    auto put = Put(*db);
+    const int key = UniqueNumber();
+    put->Param(0).SetAsInteger(key);
+    put->Param(4).SetAsDateTime(TDateTime::FromDate(QDate(2018, 11, 4)));
+    put->ExecProc();
+    qputenv("TZ", oldTz);
+    tzset();
+    ASSERT_EQ(Row(key).size(), 1u);
+    EXPECT_EQ(Row(key)[0][3], u"2018-11-04 00:00:00"_qs);
 }
 
 TEST(Values, TheServerConvertsAKindThatDiffersFromTheDeclaredOne) {
