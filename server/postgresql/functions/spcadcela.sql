@@ -1,0 +1,25 @@
+-- Registers a cell. The location arrives as the text of the form's choice and is converted here.
+CREATE FUNCTION spcadcela(numcelap integer, capacidadep integer, ehespecialp varchar,
+                          rgresponsavelp varchar, localizacaop varchar)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = ostravel, pg_temp
+AS $$
+DECLARE
+    v_localiz integer := texto_para_inteiro(localizacaop, 'A localização');
+BEGIN
+    PERFORM recusa(numcelap IS NULL, '23502', 'O número da cela é obrigatório.');
+    PERFORM recusa(coalesce(capacidadep <= 0, true), '23514',
+                   'A capacidade da cela deve ser maior que zero.');
+    PERFORM recusa(coalesce(ehespecialp NOT IN ('S', 'N'), true), '23514',
+                   'A marca de cela especial deve ser ''S'' ou ''N''.');
+    PERFORM recusa(NOT EXISTS (SELECT 1 FROM funcionario f WHERE f.rg = rgresponsavelp), '23503',
+                   format('Não existe funcionário com o RG ''%s''.', coalesce(rgresponsavelp, '')));
+    PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
+                   format('Não existe localização com o número %s.', v_localiz));
+    PERFORM recusa(EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23505',
+                   format('Já existe uma cela com o número %s.', numcelap));
+    INSERT INTO cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
+    VALUES (numcelap, capacidadep, ehespecialp, rgresponsavelp, v_localiz);
+END;
+$$;

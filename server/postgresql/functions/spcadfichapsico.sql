@@ -1,0 +1,23 @@
+-- Registers a psychological record, and leaves in the session a one-time key with which the
+-- next spcaddetento of this session links its inmate to the record. The key is random and kept
+-- in the record, which the client cannot read, so no other record can be named instead.
+-- set_config(..., false) keeps it for the session (each call may commit by itself); a rolled-back
+-- call takes the setting back with it.
+CREATE FUNCTION spcadfichapsico(escolaridadep varchar, estadocivilp varchar, obs_medicasp varchar,
+                                relacsp varchar)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = ostravel, pg_temp
+AS $$
+DECLARE
+    v_chave uuid := gen_random_uuid();
+    v_id    integer;
+BEGIN
+    PERFORM recusa(char_length(obs_medicasp) > 100, '22001',
+                   'As observações médicas devem ter no máximo 100 caracteres.');
+    INSERT INTO ficha_psico (escolaridade, estado_civil, obs_medicas, relacionamentos, chave_vinculo)
+    VALUES (escolaridadep, estadocivilp, obs_medicasp, relacsp, v_chave)
+    RETURNING idficha INTO v_id;
+    PERFORM set_config('ostravel.ficha_pendente', v_id || ':' || v_chave, false);
+END;
+$$;

@@ -1,0 +1,19 @@
+-- Registers a sector. The client sends the location's number as an integer although the
+-- parameter is declared as text; either arrives here as text and is converted.
+CREATE FUNCTION spcadsetor(numsetorp integer, nomep varchar, numlocalizp varchar)
+RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = ostravel, pg_temp
+AS $$
+DECLARE
+    v_localiz integer := texto_para_inteiro(numlocalizp, 'A localização');
+BEGIN
+    PERFORM recusa(numsetorp IS NULL, '23502', 'O número do setor é obrigatório.');
+    PERFORM recusa(nomep IS NULL, '23502', 'O nome do setor é obrigatório.');
+    PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
+                   format('Não existe localização com o número %s.', v_localiz));
+    PERFORM recusa(EXISTS (SELECT 1 FROM setor s WHERE s.numsetor = numsetorp), '23505',
+                   format('Já existe um setor com o número %s.', numsetorp));
+    INSERT INTO setor (numsetor, nome, numlocaliz) VALUES (numsetorp, nomep, v_localiz);
+END;
+$$;

@@ -1,0 +1,10 @@
+-- Cells, each within one location and with one responsible staff member.
+CREATE TABLE cela (
+    numcela        integer     PRIMARY KEY,
+    capacidade     integer     NOT NULL CONSTRAINT cela_capacidade_positiva CHECK (capacidade > 0),
+    ehespecial     char(1)     NOT NULL CONSTRAINT cela_ehespecial_s_ou_n CHECK (ehespecial IN ('S', 'N')),
+    rgresponsavel  varchar(20) NOT NULL REFERENCES funcionario (rg),
+    numlocaliz     integer     NOT NULL REFERENCES localizacao (numlocaliz),
+    cadastrado_em  timestamptz NOT NULL DEFAULT now(),
+    cadastrado_por text        NOT NULL DEFAULT session_user
+);

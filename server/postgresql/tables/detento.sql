@@ -1,0 +1,30 @@
+-- Inmates, each in one cell and with one psychological record of its own.
+CREATE TABLE detento (
+    rg                   varchar(7)   PRIMARY KEY CHECK (btrim(rg) <> ''),
+    nome                 varchar(50)  NOT NULL,
+    vulgo                varchar(50),
+    sexo                 text,
+    dat_nasc             timestamp    NOT NULL,
+    naturalidade         varchar(100),
+    nome_pai             varchar(50),
+    nome_mae             varchar(50),
+    dat_entrada          timestamp    NOT NULL,
+    dat_saida            timestamp,   -- none while on remand
+    responsavel          varchar(50),
+    condenacao           varchar(50),
+    peso                 double precision,
+    altura               double precision,
+    cor                  text,
+    tatuagem             varchar(7),
+    olhos                text,
+    cabelos              text,
+    ult_ocupacao         varchar(50),
+    grau_periculosidade  integer,
+    sinal_caracteristico varchar(50),
+    deficiencias         varchar(50),
+    numcela              integer      NOT NULL REFERENCES cela (numcela),
+    idficha              integer      NOT NULL UNIQUE REFERENCES ficha_psico (idficha),
+    cadastrado_em        timestamptz  NOT NULL DEFAULT now(),
+    cadastrado_por       text         NOT NULL DEFAULT session_user,
+    CONSTRAINT detento_saida_apos_entrada CHECK (dat_saida IS NULL OR dat_saida >= dat_entrada)
+);

@@ -1,0 +1,8 @@
+-- Staff. No form registers them; the administration loads them (devdb seeds a few).
+CREATE TABLE funcionario (
+    rg             varchar(20)  PRIMARY KEY CHECK (btrim(rg) <> ''),
+    nome           varchar(100) NOT NULL,
+    cargo          varchar(50),
+    cadastrado_em  timestamptz  NOT NULL DEFAULT now(),
+    cadastrado_por text         NOT NULL DEFAULT session_user
+);

@@ -1,0 +1,8 @@
+-- Locations: the places that hold sectors and cells.
+CREATE TABLE localizacao (
+    numlocaliz     integer     PRIMARY KEY,
+    nome           text        NOT NULL,
+    -- Filled by the server: when, and by which login (session_user, not the functions' owner).
+    cadastrado_em  timestamptz NOT NULL DEFAULT now(),
+    cadastrado_por text        NOT NULL DEFAULT session_user
+);

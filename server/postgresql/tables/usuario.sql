@@ -1,0 +1,8 @@
+-- Users (logins) of the administration. The password is kept only as a salted bcrypt hash.
+CREATE TABLE usuario (
+    login          text         PRIMARY KEY CHECK (login <> ''),
+    nome           varchar(100) NOT NULL,
+    senha_hash     text         NOT NULL CONSTRAINT usuario_senha_bcrypt CHECK (senha_hash LIKE '$2_$%'),
+    cadastrado_em  timestamptz  NOT NULL DEFAULT now(),
+    cadastrado_por text         NOT NULL DEFAULT session_user
+);
