@@ -45,6 +45,9 @@ QRect ScreenArea() {
 DialogBox::DialogBox(const DialogRequest& request) : iconKind_(IconFor(request)) {
     setWindowTitle(request.caption);
     setModal(true);
+    // A message box: a caption and a close box, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
 
     auto* outer = new QVBoxLayout(this);

@@ -153,7 +153,10 @@ void TForm::InitForm(int left, int top, int width, int height) {
     auto scaled = [scale](int v) { return int(v * scale + (v >= 0 ? 0.5 : -0.5)); };
 
     // Font "MS Sans Serif", height -11 (11 pixels at 96 ppi), a sans-serif where it is missing.
-    QFont font(QStringList{u"MS Sans Serif"_qs, u"Microsoft Sans Serif"_qs, u"DejaVu Sans"_qs});
+    // DejaVu Sans Condensed (Debian's fonts-dejavu-extra) is the nearest in width and height of
+    // what is installed on Linux; the captions were laid out for MS Sans Serif.
+    QFont font(QStringList{u"MS Sans Serif"_qs, u"Microsoft Sans Serif"_qs,
+                           u"DejaVu Sans Condensed"_qs, u"DejaVu Sans"_qs});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(qMax(1, scaled(11)));
     setFont(font);
@@ -178,6 +181,10 @@ void TForm::InitForm(int left, int top, int width, int height) {
 
     for (TPanel* panel : findChildren<TPanel*>())
         panel->AlignToContainer();
+    // Labels size themselves to their caption (the declared sizes are the captions' sizes in
+    // the design font), so that a wider font does not cut them.
+    for (TLabel* label : findChildren<TLabel*>())
+        label->adjustSize();
 
     // Buttons: no default, no Qt mnemonic (the form dispatches accelerators itself).
     d->buttons.clear();

@@ -190,13 +190,17 @@ void TMaskEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void TMaskEdit::focusInEvent(QFocusEvent* event) {
-    if (!d->reEnter)
+    // Entering the field (not the return of the focus after a refusal, nor the form becoming
+    // the active window again) starts an edit that Esc can abandon.
+    const auto reason = event->reason();
+    const bool windowReturn = reason == Qt::ActiveWindowFocusReason ||
+                              reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason;
+    if (!d->reEnter && !windowReturn)
         d->oldValue = text();
     d->reEnter = false;
     QLineEdit::focusInEvent(event);
     // Entered by the keyboard or by code, a masked field selects its text, so typing starts
     // over it (not on a return from another window, which keeps the cursor where it was).
-    const auto reason = event->reason();
     if (!d->mask.IsEmpty() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                                reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason))
         selectAll();

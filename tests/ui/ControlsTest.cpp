@@ -98,6 +98,10 @@ TEST(MaskEdit, AMessageBoxTakingTheFocusDoesNotValidateAgain) {
     EXPECT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().beeps, 1);
     EXPECT_EQ(QApplication::focusWidget(), f.date);
+    // The focus coming back with the form's window starts no new edit: Esc still goes back
+    // to the text the field had when it was entered.
+    QTest::keyClick(f.date, Qt::Key_Escape);
+    EXPECT_EQ(f.date->text(), u"__/__/____"_qs);
 }
 
 TEST(MaskEdit, EscAbandonsTheChangesAndTheFieldCanBeLeft) {

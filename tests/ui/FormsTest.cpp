@@ -51,8 +51,19 @@ TEST(Form, BuiltHiddenAtItsDeclaredPlaceWithTheClientAreaLessTheFrame) {
     EXPECT_EQ(menu.form.palette().color(QPalette::Window),
               menu.form.palette().color(QPalette::Button));
     EXPECT_EQ(menu.buttons[0]->geometry(), QRect(8, 16, 97, 25));
+    EXPECT_EQ(menu.buttons[0]->shortcut(), QKeySequence()); // no Qt mnemonic
     for (TButton* b : menu.buttons)
         EXPECT_FALSE(b->autoDefault() || b->isDefault());
+}
+
+TEST(Form, LabelsSizeThemselvesToTheirCaption) {
+    TestForm form;
+    auto* label = AddControl<TLabel>(&form, 0);
+    label->setText(u"Número da Localização"_qs);
+    label->setGeometry(16, 16, 20, 13); // narrower than any font draws it
+    form.InitForm(0, 0, 300, 200);
+    EXPECT_EQ(label->pos(), QPoint(16, 16));
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
 }
 
 TEST(Form, PanelAlignedToTheClientAreaFollowsIt) {
