@@ -9,6 +9,9 @@
 
 #include <QElapsedTimer>
 
+#ifdef _WIN32
+#include <windows.h> // the ODBC headers of Windows need its types
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

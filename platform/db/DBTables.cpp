@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <cmath>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------------
 // Errors and parameters
@@ -183,32 +184,23 @@ void TDatabase::EndTransaction(bool commit) {
     Connection* c = connection_.get();
     if (!c)
         return;
-    try {
-        c->EndTransaction(commit);
-    } catch (const EDBEngineError&) {
-        if (commit) {
-            try {
-                c->EndTransaction(false);
-            } catch (const EDBEngineError&) {
-                broken_ = true;
-            }
-        }
+    std::optional<EDBEngineError> failure;
+    const auto attempt = [&](const std::function<void()>& step) {
         try {
-            c->SetAutoCommit(c->Options().autoCommit);
-        } catch (const EDBEngineError&) {
-            broken_ = true;
+            step();
+        } catch (const EDBEngineError& e) {
+            broken_ = true; // the connection's state is unknown: start over next time
+            if (!failure)
+                failure = e;
         }
-        CloseIfIdle();
-        throw;
-    }
-    try {
-        c->SetAutoCommit(c->Options().autoCommit);
-    } catch (const EDBEngineError&) {
-        broken_ = true;
-        CloseIfIdle();
-        throw;
-    }
+    };
+    attempt([&] { c->EndTransaction(commit); });
+    if (commit && failure)
+        attempt([&] { c->EndTransaction(false); });
+    attempt([&] { c->SetAutoCommit(c->Options().autoCommit); });
     CloseIfIdle();
+    if (failure)
+        throw *failure;
 }
 
 void TDatabase::Commit() {

@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#ifdef _WIN32
+#include <windows.h> // the ODBC headers of Windows need its types
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QSettings>
 
+#ifdef _WIN32
+#include <windows.h> // the ODBC headers of Windows need its types
+#endif
 #include <sql.h>
 #include <sqlext.h>
 
