@@ -10,11 +10,7 @@ QString FromWide(const SQLWCHAR* text, qsizetype length) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
 }
 
-namespace {
-
-// A driver that echoed the connection string would show "PWD=...": cut such values out as well
-// as the password itself wherever it stands.
-QString Scrub(QString text, const QString& secret) {
+QString ScrubSecret(QString text, const QString& secret) {
     static const QRegularExpression pwd(QStringLiteral(R"(PWD\s*=\s*(\{(?:[^}]|\}\})*\}|[^;]*))"),
                                         QRegularExpression::CaseInsensitiveOption);
     text.replace(pwd, QStringLiteral("PWD=********"));
@@ -22,8 +18,6 @@ QString Scrub(QString text, const QString& secret) {
         text.replace(secret, QStringLiteral("********"));
     return text;
 }
-
-} // namespace
 
 EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle, const QString& secret) {
     QStringList texts;
@@ -59,7 +53,7 @@ EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle, const 
     QString message = texts.join(u'\n');
     if (message.isEmpty())
         message = QStringLiteral("The ODBC driver reported an error without a message");
-    return EDBEngineError(Scrub(message, secret), firstState, firstNative);
+    return EDBEngineError(ScrubSecret(message, secret), firstState, firstNative);
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString& secret) {

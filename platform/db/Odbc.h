@@ -21,6 +21,10 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the wide ODBC API must be U
 std::u16string ToWide(const QString& s);
 QString FromWide(const SQLWCHAR* text, qsizetype length);
 
+// The text with every "PWD=..." value of a connection string and every occurrence of `secret`
+// blotted out: a driver that echoed its connection string must not show the password.
+QString ScrubSecret(QString text, const QString& secret);
+
 // Reads every diagnostic record of the handle into one EDBEngineError: the engine's texts one per
 // line, the SQLSTATE and native code of the first record. Any occurrence of `secret` (the password
 // while connecting) is blotted out of the text.

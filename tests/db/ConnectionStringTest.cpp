@@ -1,5 +1,6 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DBTables.h"
+#include "platform/db/Odbc.h"
 #include "tests/common/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,32 @@ TEST(ConnectionString, NamesThatTheDriverReadsUnbracedRefuseSeparators) {
         o.userName = u"u"_qs;
         o.dataSource = bad;
         EXPECT_THROW(BuildConnectionString(o), EDBEngineError);
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct ScrubCase {
+    const char16_t* text;
+    const char16_t* secret;
+    const char16_t* shown;
+};
+
+TEST(ErrorText, NeverShowsThePassword) {
+    const ScrubCase cases[] = {
+        {u"failed for user \"u\"", u"abcdefg", u"failed for user \"u\""},
+        {u"bad string DSN=x;UID=u;PWD={a;b}}c};X=1", u"a;b}c",
+         u"bad string DSN=x;UID=u;PWD=********;X=1"},
+        {u"pwd = plain;next", u"plain", u"PWD=********;next"},
+        {u"the password abcdefg was wrong", u"abcdefg", u"the password ******** was wrong"},
+        {u"nothing to hide", u"", u"nothing to hide"},
+    };
+    for (const ScrubCase& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        EXPECT_EQ(ScrubSecret(QString::fromUtf16(c.text), QString::fromUtf16(c.secret)),
+                  QString::fromUtf16(c.shown));
     }
 }
 
