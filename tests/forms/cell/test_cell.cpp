@@ -39,6 +39,12 @@ QStringList StoredCell(const QString& numcela) {
     return rows.empty() ? QStringList() : rows.front();
 }
 
+// The texts of the five entry fields, in binding order.
+QStringList FieldTexts(const TfrmCadastroCelas& f) {
+    return {f.edtnumCela->Text(), f.edtCapacidadeCela->Text(), f.cbCelaEspecial->Text(),
+            f.cbRGResp->Text(), f.cbLocalizacaoCela->Text()};
+}
+
 class CellForm : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,15 +152,29 @@ TEST_F(CellForm, LimparEmptiesTheFieldsKeepsTheItemsAndExecutesNothing) {
         const QStringList staff = form->cbRGResp->Items();
         TypeFields({cell, u"7"_qs, u"S"_qs, u"X"_qs, u"9"_qs});
         QTest::mouseClick(form->btnLimpar, Qt::LeftButton);
-        for (const QString& text : {form->edtnumCela->Text(), form->edtCapacidadeCela->Text(),
-                                    form->cbCelaEspecial->Text(), form->cbRGResp->Text(),
-                                    form->cbLocalizacaoCela->Text()})
-            EXPECT_EQ(text, QString());
+        EXPECT_EQ(FieldTexts(*form), QStringList(5));
         EXPECT_EQ(form->cbCelaEspecial->Items(), (QStringList{u"S"_qs, u"N"_qs}));
         EXPECT_EQ(form->cbRGResp->Items(), staff);
     });
     EXPECT_TRUE(Dialogs().Texts().empty());
     EXPECT_TRUE(StoredCell(cell).isEmpty());
+}
+
+TEST_F(CellForm, EveryFieldStartsEmptyAndIsNamedByItsLabel) {
+    TfrmCadastroCelas fresh;
+    const std::pair<QWidget*, TLabel*> fields[] = {
+        {fresh.edtnumCela, fresh.Label1},
+        {fresh.edtCapacidadeCela, fresh.lbCapacidadeCela},
+        {fresh.cbCelaEspecial, fresh.Label2},
+        {fresh.cbRGResp, fresh.lbResponsavel},
+        {fresh.cbLocalizacaoCela, fresh.lbLocalizacao},
+    };
+    for (const auto& [field, label] : fields)
+        EXPECT_EQ(field->accessibleName(), label->text()) << field->objectName().toStdString();
+    EXPECT_EQ(FieldTexts(fresh), QStringList(5));
+    // "S" and "N" are items, not the starting text; the location list declares one empty item.
+    EXPECT_EQ(fresh.cbCelaEspecial->Items(), (QStringList{u"S"_qs, u"N"_qs}));
+    EXPECT_EQ(fresh.cbLocalizacaoCela->Items(), QStringList{QString()});
 }
 
 // A fresh instance: the focus when the form is first shown, then the Tab key round.

@@ -114,6 +114,17 @@ TEST_F(SectorForm, AnUnknownLocationIsRefusedByTheServer) {
     EXPECT_TRUE(StoredSector(sector).isEmpty());
 }
 
+TEST_F(SectorForm, EveryFieldStartsAsDeclaredAndIsNamedByItsLabel) {
+    TfrmCadastroSetores fresh;
+    EXPECT_EQ(fresh.cbNumLocSetor->accessibleName(), fresh.lbNumeroLocalizacaoSetor->text());
+    EXPECT_EQ(fresh.edtNumeroSetor->accessibleName(), fresh.lbNumeroSetor->text());
+    EXPECT_EQ(fresh.edtNomeSetor->accessibleName(), fresh.lbNomesetor->text());
+    EXPECT_EQ(fresh.cbNumLocSetor->Text(), u"-Selecinone-"_qs);
+    EXPECT_TRUE(fresh.cbNumLocSetor->Items().isEmpty());
+    EXPECT_EQ(fresh.edtNumeroSetor->Text(), QString());
+    EXPECT_EQ(fresh.edtNomeSetor->Text(), QString());
+}
+
 // A fresh instance: nothing chosen yet, the form never shown.
 TEST_F(SectorForm, TheLocationListComesFirstAndKeepsItsInitialTextThroughTwoFills) {
     const QString loc = InsertLocation();
