@@ -8,12 +8,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -24,7 +22,6 @@ namespace {
 // The frame around the client area of a declared form (outer size less client size).
 constexpr int FrameWidth = 8;
 constexpr int FrameHeight = 27;
-constexpr double DesignPixelsPerInch = 96.0;
 
 // No exception may travel through Qt's event loop. Every entry point of the programs' code runs
 // in the application's guard already; this is the net under all of them.
@@ -78,7 +75,7 @@ QChar KeyCharacter(const QKeyEvent* event) {
     const QString text = event->text();
     if (text.size() == 1 && text.at(0).isPrint())
         return text.at(0).toUpper();
-    if (key > 0 && key < 0x110000 && QChar::isPrint(char32_t(key)) && key <= 0xFFFF)
+    if (key > 0 && key <= 0xFFFF && QChar(key).isPrint()) // Alt may leave the text empty
         return QChar(key).toUpper();
     return {};
 }
@@ -148,9 +145,8 @@ TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), d(std::make_unique<Pr
 TForm::~TForm() = default;
 
 void TForm::InitForm(int left, int top, int width, int height) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double scale = screen ? screen->logicalDotsPerInch() / DesignPixelsPerInch : 1.0;
-    auto scaled = [scale](int v) { return int(v * scale + (v >= 0 ? 0.5 : -0.5)); };
+    // Sizes are in 96-ppi design units: Qt's device-independent pixels, which it scales to the
+    // screen itself (its device pixel ratio), so they are used as declared.
 
     // Font "MS Sans Serif", height -11 (11 pixels at 96 ppi), a sans-serif where it is missing.
     // DejaVu Sans Condensed (Debian's fonts-dejavu-extra) is the nearest in width and height of
@@ -158,7 +154,7 @@ void TForm::InitForm(int left, int top, int width, int height) {
     QFont font(QStringList{u"MS Sans Serif"_qs, u"Microsoft Sans Serif"_qs,
                            u"DejaVu Sans Condensed"_qs, u"DejaVu Sans"_qs});
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(qMax(1, scaled(11)));
+    font.setPixelSize(11);
     setFont(font);
 
     // Form colour: button face.
@@ -167,17 +163,8 @@ void TForm::InitForm(int left, int top, int width, int height) {
     setPalette(pal);
     setAutoFillBackground(true);
 
-    // Controls keep their declared places (in design units, scaled to the screen).
-    if (scale != 1.0) {
-        for (QWidget* w : findChildren<QWidget*>()) {
-            if (w->isWindow() || !qobject_cast<TForm*>(w->parentWidget()->window()))
-                continue;
-            const QRect g = w->geometry();
-            w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
-        }
-    }
     move(left, top);
-    resize(qMax(1, scaled(width - FrameWidth)), qMax(1, scaled(height - FrameHeight)));
+    resize(qMax(1, width - FrameWidth), qMax(1, height - FrameHeight));
 
     for (TPanel* panel : findChildren<TPanel*>())
         panel->AlignToContainer();
@@ -258,10 +245,8 @@ void TForm::Close() {
         d->modalLoop->quit();
         return; // ShowModal hides the form
     }
-    if (d->modalLoop == nullptr && modalResult_ == mrNone && !isVisible()) {
-        // Closed from FormShow, before the modal loop runs.
-        modalResult_ = mrCancel;
-    }
+    if (modalResult_ == mrNone && !isVisible())
+        modalResult_ = mrCancel; // closed by FormShow: ShowModal then runs no loop
     HideForm();
     if (Application && Application->MainForm() == this)
         QCoreApplication::quit();

@@ -28,11 +28,12 @@ struct TFormAccess {
 // A derived form calls setupUi(this) (its Qt Designer layout; custom controls of StdCtrls.h and
 // Mask.h; each control carries the dynamic int property "tabNumber" = its declared tab number
 // within its container) and then InitForm(declared outer Left, Top, Width, Height). InitForm:
-// places the window (client area = outer size less a frame of 8 x 27, 96 ppi design units scaled
-// to the screen), sets font "MS Sans Serif" height -11 (sans-serif fallback) and the button-face
-// colour, builds the tab order from the tabNumber properties (containers in their own place),
-// removes Qt's own mnemonic shortcuts and default buttons, and snapshots every entry control's
-// initial state for ResetEntryFields.
+// places the window (client area = outer size less a frame of 8 x 27; 96 ppi design units are
+// Qt's device-independent pixels, scaled to the screen by Qt), sets font "MS Sans Serif" height
+// -11 (sans-serif fallback) and the button-face colour, sizes labels to their captions, builds
+// the tab order from the tabNumber properties (containers in their own place), removes Qt's own
+// mnemonic shortcuts and default buttons, and snapshots every entry control's initial state for
+// ResetEntryFields.
 class TForm : public QWidget {
     Q_OBJECT
 public:
