@@ -238,7 +238,7 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
     struct Case {
         const char* what;
         std::function<void(Entry&)> change;
-        std::function<void(TfrmCadastrarDetento&)> afterFill; // text set by code
+        std::function<void(TfrmCadastrarDetento&)> beforeClick;
         QString shown;
         QString focused; // the field whose text failed, for conversions
     } cases[] = {
@@ -285,6 +285,9 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
          {},
          u"error: Problemas com o Banco de Dados"_qs,
          QString()},
+        {"database unreachable", [](Entry&) {},
+         [](TfrmCadastrarDetento&) { qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw"); },
+         u"error: Problemas com o Banco de Dados"_qs, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,9 +297,10 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
         TfrmCadastrarDetento form;
         WhileShown(form, [&] {
             FillValid(form, e);
-            if (c.afterFill)
-                c.afterFill(form);
+            if (c.beforeClick)
+                c.beforeClick(form);
             QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+            qunsetenv("OSTRAVEL_DB_PASSWORD");
             if (!c.focused.isEmpty())
                 EXPECT_EQ(FocusedControl(form), c.focused);
         });
