@@ -7,6 +7,7 @@ GRANT USAGE ON SCHEMA ostravel TO :"app_role";
 GRANT EXECUTE ON FUNCTION
     spcadlocalizacao(integer, varchar),
     spcadsetor(integer, varchar, varchar),
+    spcadsetor(integer, varchar, integer),
     spcadcela(integer, integer, varchar, varchar, varchar),
     splogin(varchar, varchar, varchar),
     spcadfichapsico(varchar, varchar, varchar, varchar),

@@ -17,3 +17,11 @@ BEGIN
     INSERT INTO setor (numsetor, nome, numlocaliz) VALUES (numsetorp, nomep, v_localiz);
 END;
 $$;
+
+-- The same call with the location typed as an integer, for a client that types its parameters:
+-- an untyped literal still reaches the text version above.
+CREATE FUNCTION spcadsetor(numsetorp integer, nomep varchar, numlocalizp integer)
+RETURNS void
+LANGUAGE sql SECURITY DEFINER
+SET search_path = ostravel, pg_temp
+AS $$ SELECT spcadsetor(numsetorp, nomep, numlocalizp::varchar) $$;

@@ -1,0 +1,70 @@
+# Helpers of the server-side tests: psql as the application's role (over 127.0.0.1, the path the
+# programs use) or as the administrator (over the cluster's socket), with the passwords of
+# DIR/connection.ini and DIR/admin.ini in a private PGPASSFILE, never on a command line.
+set -euo pipefail
+
+: "${OSTRAVEL_TEST_DBDIR:?the database tests run under ctest, which starts the cluster}"
+DBDIR="$OSTRAVEL_TEST_DBDIR"
+for f in port connection.ini admin.ini; do
+    [[ -f "$DBDIR/$f" ]] || {
+        echo "FAIL: the test cluster is missing $DBDIR/$f (did devdb start fail?)" >&2
+        exit 1
+    }
+done
+PORT=$(cat "$DBDIR/port")
+PSQL=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
+export PGCLIENTENCODING=UTF8 PGCONNECT_TIMEOUT=30
+
+ini_value() { sed -n "s/^$2=//p" "$1" | head -n 1; }
+APP_USER=$(ini_value "$DBDIR/connection.ini" user)
+ADMIN_USER=$(ini_value "$DBDIR/admin.ini" user)
+
+TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/server-test.XXXXXX")
+trap 'rm -rf "$TEST_TMP"' EXIT
+(
+    umask 077
+    printf '*:*:*:%s:%s\n' "$APP_USER" "$(ini_value "$DBDIR/connection.ini" password)" \
+        "$ADMIN_USER" "$(ini_value "$DBDIR/admin.ini" password)" >"$TEST_TMP/pgpass"
+)
+export PGPASSFILE="$TEST_TMP/pgpass"
+
+# SQL from stdin; prints the rows unaligned, "|"-separated; fails on the first error.
+app_sql() {
+    "$PSQL" -X -q -A -t -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -h 127.0.0.1 -p "$PORT" \
+        -U "$APP_USER" -d ostravel "$@"
+}
+admin_sql() {
+    PGOPTIONS="-c search_path=ostravel" "$PSQL" -X -q -A -t -v ON_ERROR_STOP=1 -h "$DBDIR/run" \
+        -p "$PORT" -U "$ADMIN_USER" -d ostravel "$@"
+}
+
+FAILURES=0
+fail() {
+    echo "FAIL: $*" >&2
+    FAILURES=$((FAILURES + 1))
+}
+pass() { echo "ok: $*"; }
+
+# expect_equal WHAT EXPECTED ACTUAL
+expect_equal() {
+    if [[ "$2" == "$3" ]]; then pass "$1"; else fail "$1: expected [$2], got [$3]"; fi
+}
+
+# The first error line psql printed for the application's SQL (empty when it succeeded), as
+# "SQLSTATE: message".
+app_error() {
+    local out
+    out=$(app_sql 2>&1 >/dev/null) || true
+    sed -n 's/^\(psql:[^ ]* \)\{0,1\}ERROR:  //p' <<<"$out" | head -n 1
+}
+
+# A number no other test of this run uses: tests share one cluster and run in parallel.
+unique_number() { echo $(((RANDOM << 15 | RANDOM) % 900000000 + 100000000)); }
+
+finish() {
+    if [[ $FAILURES -gt 0 ]]; then
+        echo "$FAILURES check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}

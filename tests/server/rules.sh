@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Every rule of the registration functions refuses a breaking call with its SQLSTATE and its
+# Portuguese message, and stores nothing.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# Rows this test's cases refer to, with keys of its own.
+L=$(unique_number)     # a location
+S=$(unique_number)     # a sector in it
+C=$(unique_number)     # a cell in it
+NOLOC=$(unique_number) # numbers that exist nowhere
+NOCELL=$(unique_number)
+R="R$((L % 1000000))" # a staff member (RG)
+D="D$((C % 1000000))" # an inmate (RG, at most 7)
+D2="E$((C % 1000000))" # an RG no inmate has
+U="u$L"               # a user
+admin_sql >/dev/null <<SQL
+insert into localizacao (numlocaliz, nome) values ($L, 'Local de teste');
+insert into setor (numsetor, nome, numlocaliz) values ($S, 'Setor de teste', $L);
+insert into funcionario (rg, nome) values ('$R', 'Funcionário de teste');
+insert into cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
+     values ($C, 2, 'N', '$R', $L);
+SQL
+FICHA="select spcadfichapsico('Primário', 'Solteiro', 'Nada consta', 'Pais');"
+# A psychological record and then spcaddetento with the fields that the cases vary.
+detento() { # rg birth entry exit tattoo cell
+    echo "$FICHA select spcaddetento('$1', 'Nome', 'Vulgo', 'M', $2, 'Recife', 'Pai', 'Mãe', $3, $4," \
+        "'Resp', 'Cond', 70.5, 1.75, 'Parda', '$5', 'Castanhos', 'Preto Curto', 'Pedreiro', 2," \
+        "'Sinal', 'Nenhuma', $6);"
+}
+OK_BIRTH="'1990-05-17 00:00:00'"
+OK_ENTRY="'2021-03-02 00:00:00'"
+app_sql >/dev/null <<<"$(detento "$D" "$OK_BIRTH" "$OK_ENTRY" NULL T1 "$C") select splogin('$U', 'Usuário', 'abc');"
+
+LONG101=$(printf 'x%.0s' {1..101})
+STORED="select count(*) from (select numlocaliz from localizacao union all select numsetor from setor
+        union all select numcela from cela union all select 1 from usuario
+        union all select 1 from detento) r"
+before=$(admin_sql -c "$STORED")
+
+while IFS='|' read -r state message sql; do
+    expect_equal "$message" "$state: $message" "$(app_error <<<"$sql")"
+done <<CASES
+23505|Já existe uma localização com o número $L.|select spcadlocalizacao($L, 'Outro')
+23502|O número da localização é obrigatório.|select spcadlocalizacao(NULL, 'Outro')
+23502|O nome da localização é obrigatório.|select spcadlocalizacao($NOLOC, NULL)
+23505|Já existe um setor com o número $S.|select spcadsetor($S, 'Outro', '$L')
+23503|Não existe localização com o número $NOLOC.|select spcadsetor($NOLOC, 'Outro', '$NOLOC')
+23505|Já existe uma cela com o número $C.|select spcadcela($C, 2, 'N', '$R', '$L')
+23503|Não existe localização com o número $NOLOC.|select spcadcela($NOCELL, 2, 'N', '$R', '$NOLOC')
+23503|Não existe funcionário com o RG 'ninguém'.|select spcadcela($NOCELL, 2, 'N', 'ninguém', '$L')
+23514|A marca de cela especial deve ser 'S' ou 'N'.|select spcadcela($NOCELL, 2, 'X', '$R', '$L')
+23514|A marca de cela especial deve ser 'S' ou 'N'.|select spcadcela($NOCELL, 2, 's', '$R', '$L')
+23514|A marca de cela especial deve ser 'S' ou 'N'.|select spcadcela($NOCELL, 2, NULL, '$R', '$L')
+23514|A capacidade da cela deve ser maior que zero.|select spcadcela($NOCELL, 0, 'S', '$R', '$L')
+23514|A capacidade da cela deve ser maior que zero.|select spcadcela($NOCELL, -3, 'S', '$R', '$L')
+23514|A capacidade da cela deve ser maior que zero.|select spcadcela($NOCELL, NULL, 'S', '$R', '$L')
+23505|Já existe um usuário com o login '$U'.|select splogin('$U', 'Outro', 'xyz')
+23514|O login do usuário é obrigatório.|select splogin('', '', '')
+23514|A senha do usuário é obrigatória.|select splogin('v$L', 'Nome', '')
+23514|A senha deve ter no máximo 8 caracteres.|select splogin('v$L', 'Nome', 'abcdefghi')
+22001|O nome do usuário deve ter no máximo 100 caracteres.|select splogin('v$L', '$LONG101', 'abc')
+22001|As observações médicas devem ter no máximo 100 caracteres.|select spcadfichapsico('a', 'b', '$LONG101', 'c')
+23505|Já existe um detento com o RG '$D'.|$(detento "$D" "$OK_BIRTH" "$OK_ENTRY" NULL T2 "$C")
+23503|Não existe cela com o número $NOCELL.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T3 "$NOCELL")
+23502|O RG do detento é obrigatório.|$(detento "" "$OK_BIRTH" "$OK_ENTRY" NULL T4 "$C")
+22001|O RG do detento deve ter no máximo 7 caracteres.|$(detento "12345678" "$OK_BIRTH" "$OK_ENTRY" NULL T5 "$C")
+22001|A tatuagem deve ter no máximo 7 caracteres.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL 12345678 "$C")
+23502|A data de nascimento é obrigatória.|$(detento "$D2" NULL "$OK_ENTRY" NULL T6 "$C")
+23502|A data de entrada é obrigatória.|$(detento "$D2" "$OK_BIRTH" NULL NULL T7 "$C")
+23514|A data de saída não pode ser anterior à data de entrada.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" "'2021-03-01 23:59:59'" T8 "$C")
+CASES
+
+expect_equal "the refused calls stored nothing" "$before" "$(admin_sql -c "$STORED")"
+finish
