@@ -51,10 +51,10 @@ expect_equal() {
 }
 
 # The first error line psql printed for the application's SQL (empty when it succeeded), as
-# "SQLSTATE: message".
+# "SQLSTATE: message". Arguments go to psql.
 app_error() {
     local out
-    out=$(app_sql 2>&1 >/dev/null) || true
+    out=$(app_sql "$@" 2>&1 >/dev/null) || true
     sed -n 's/^\(psql:[^ ]* \)\{0,1\}ERROR:  //p' <<<"$out" | head -n 1
 }
 

@@ -32,10 +32,14 @@ OK_ENTRY="'2021-03-02 00:00:00'"
 app_sql >/dev/null <<<"$(detento "$D" "$OK_BIRTH" "$OK_ENTRY" NULL T1 "$C") select splogin('$U', 'Usuário', 'abc');"
 
 LONG101=$(printf 'x%.0s' {1..101})
-STORED="select count(*) from (select numlocaliz from localizacao union all select numsetor from setor
-        union all select numcela from cela union all select 1 from usuario
-        union all select 1 from detento) r"
-before=$(admin_sql -c "$STORED")
+# The rows that the refused calls below would have stored.
+STORED="select count(*) from (
+          select 1 from localizacao where numlocaliz = $NOLOC union all
+          select 1 from setor where numsetor = $NOLOC union all
+          select 1 from cela where numcela = $NOCELL union all
+          select 1 from usuario where login = 'v$L' union all
+          select 1 from detento where rg in ('$D2', '12345678') union all
+          select 1 from ficha_psico where obs_medicas like 'xxxxxxxxxx%') r"
 
 while IFS='|' read -r state message sql; do
     expect_equal "$message" "$state: $message" "$(app_error <<<"$sql")"
@@ -70,5 +74,5 @@ done <<CASES
 23514|A data de saída não pode ser anterior à data de entrada.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" "'2021-03-01 23:59:59'" T8 "$C")
 CASES
 
-expect_equal "the refused calls stored nothing" "$before" "$(admin_sql -c "$STORED")"
+expect_equal "the refused calls stored nothing" "0" "$(admin_sql -c "$STORED")"
 finish

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The inmate is linked to the psychological record registered just before it in the same
+# session, one record to one inmate; a release date may be missing.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+L=$(unique_number)
+C=$(unique_number)
+R="R$((L % 1000000))"
+admin_sql >/dev/null <<SQL
+insert into localizacao (numlocaliz, nome) values ($L, 'Local de teste');
+insert into funcionario (rg, nome) values ('$R', 'Funcionário de teste');
+insert into cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
+     values ($C, 9, 'N', '$R', $L);
+SQL
+MISSING="23503: Falta a ficha psicológica do detento: cadastre-a antes, na mesma sessão."
+
+ficha() { # a record whose observations name it
+    echo "select spcadfichapsico('Ensino Médio', 'Casado', '$1', 'Esposa e dois filhos');"
+}
+detento() { # rg cell [exit date]; on one line, for the table of cases
+    echo "select spcaddetento('$1', 'Nome de $1', 'Vulgo', 'F', '1985-11-30 00:00:00', 'Olinda'," \
+        "'Pai', 'Mãe', '2019-07-01 00:00:00', ${3:-NULL}, 'Resp', 'Cond', 61.5, 1.62, 'Parda'," \
+        "'T', 'Verdes', 'Loiro Ondulado', 'Costureira', 3, 'Cicatriz', 'Nenhuma', $2);"
+}
+rg() { echo "$1$((C % 100000))"; } # an RG of this test, at most 7 characters
+linked_record() { # the observations of the record linked to inmate $1
+    admin_sql -c "select f.obs_medicas from detento d join ficha_psico f using (idficha)
+                  where d.rg = '$1'"
+}
+
+# Both calls in one transaction, as the client sends them.
+expect_equal "record and inmate in one transaction" "" \
+    "$(app_error <<<"begin; $(ficha "ficha A") $(detento "$(rg A)" "$C") commit;")"
+expect_equal "the inmate is linked to its record" "ficha A" "$(linked_record "$(rg A)")"
+expect_equal "no release date is stored as none" "t" \
+    "$(admin_sql -c "select dat_saida is null from detento where rg = '$(rg A)'")"
+expect_equal "the stored inmate" "Nome de $(rg A)|1985-11-30 00:00:00|2019-07-01 00:00:00|61.5|1.62|Loiro Ondulado|3|$C" \
+    "$(admin_sql -c "select nome, dat_nasc, dat_entrada, peso, altura, cabelos, grau_periculosidade,
+                            numcela from detento where rg = '$(rg A)'")"
+
+# Each call committed by itself, in one session; a release date given.
+expect_equal "record and inmate as two statements of one session" "" \
+    "$(app_error <<<"$(ficha "ficha B") $(detento "$(rg B)" "$C" "'2024-01-31 00:00:00'")")"
+expect_equal "linked in one session" "ficha B" "$(linked_record "$(rg B)")"
+expect_equal "the release date is stored" "2024-01-31 00:00:00" \
+    "$(admin_sql -c "select dat_saida from detento where rg = '$(rg B)'")"
+
+# Without a fresh record of its own session the inmate is refused.
+while IFS='|' read -r what sql; do
+    expect_equal "refused: $what" "$MISSING" "$(app_error <<<"$sql")"
+done <<CASES
+no record in the session|$(detento "$(rg C)" "$C")
+the record was already used by an inmate|$(ficha "ficha D") $(detento "$(rg D)" "$C") $(detento "$(rg E)" "$C")
+the record was rolled back|begin; $(ficha "ficha F") rollback; $(detento "$(rg F)" "$C")
+the record's number with a forged key|$(ficha "ficha G") select set_config('ostravel.ficha_pendente', split_part(current_setting('ostravel.ficha_pendente'), ':', 1) || ':00000000-0000-0000-0000-000000000000', false); $(detento "$(rg G)" "$C")
+CASES
+expect_equal "the first inmate kept the used record" "ficha D" "$(linked_record "$(rg D)")"
+
+# A record of another session cannot be taken.
+app_sql >/dev/null <<<"$(ficha "ficha H")"
+expect_equal "refused: a record of another session" "$MISSING" \
+    "$(app_error <<<"$(detento "$(rg H)" "$C")")"
+
+# A refused inmate leaves the record for the next, corrected try of the same session.
+expect_equal "the first try is refused for its cell" "23503: Não existe cela com o número $((C + 1))." \
+    "$(app_error -v ON_ERROR_STOP=0 <<<"$(ficha "ficha I") $(detento "$(rg I)" "$((C + 1))") $(detento "$(rg I)" "$C")")"
+expect_equal "the corrected second try links the record" "ficha I" "$(linked_record "$(rg I)")"
+
+expect_equal "no inmate of the refused calls was stored" "0" \
+    "$(admin_sql -c "select count(*) from detento where rg in ('$(rg C)', '$(rg E)', '$(rg F)', '$(rg G)', '$(rg H)')")"
+finish
