@@ -24,15 +24,17 @@ done
 expect_equal "the same password gets two different salts" "f" \
     "$(admin_sql -c "select (select senha_hash from usuario where login = 'a$n') =
                             (select senha_hash from usuario where login = 'b$n')")"
-# Verify with pgcrypto; the passwords travel as psql variables here, on the admin's socket.
+# Verify with pgcrypto; the password goes to psql on its input (a variable), not on the command line.
 verify() { # login password -> t/f
-    admin_sql -v pw="$2" <<<"select pgcrypto.crypt(:'pw', senha_hash) = senha_hash from usuario where login = '$1'"
+    admin_sql <<<"\set pw '$2'
+select pgcrypto.crypt(:'pw', senha_hash) = senha_hash from usuario where login = '$1'"
 }
 expect_equal "the hash verifies the password" "t" "$(verify "a$n" "$PW1")"
 expect_equal "the hash verifies a password with Portuguese letters" "t" "$(verify "c$n" "$PW2")"
 expect_equal "the hash refuses another password" "f" "$(verify "a$n" "${PW1}x")"
 expect_equal "the password is stored nowhere in the row" "0" \
-    "$(admin_sql -v pw="$PW1" <<<"select count(*) from usuario u where login = 'a$n' and u::text like '%' || :'pw' || '%'")"
+    "$(admin_sql <<<"\set pw '$PW1'
+select count(*) from usuario u where login = 'a$n' and u::text like '%' || :'pw' || '%'")"
 expect_equal "the user's name and audit columns" "Célia|$APP_USER" \
     "$(admin_sql -c "select nome, cadastrado_por from usuario where login = 'c$n'")"
 
