@@ -4,12 +4,7 @@
 # functions take what the client sends and convert it themselves. Also: who registered a row.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-L=$(unique_number)
-R="R$((L % 1000000))"
-admin_sql >/dev/null <<SQL
-insert into localizacao (numlocaliz, nome) values ($L, 'Local de teste');
-insert into funcionario (rg, nome) values ('$R', 'Funcionário de teste');
-SQL
+add_location_staff_cell
 
 # Accepted forms: cell (LOCALIZACAOP as text) and sector (NUMLOCALIZP as integer or text).
 # Each row: what | the registration | the query of the stored location number.
@@ -43,9 +38,6 @@ done <<CASES
 CASES
 
 # The inmate's name (declared as a long text) as a wide string, as text, and untyped; kept as sent.
-C=$(unique_number)
-admin_sql >/dev/null -c "insert into cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
-                         values ($C, 4, 'N', '$R', $L)"
 i=0
 for name in "'Joaquim Conceição'::varchar" "'Joaquim Conceição'::text" "'Joaquim Conceição'"; do
     i=$((i + 1))

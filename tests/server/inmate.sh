@@ -3,15 +3,7 @@
 # session, one record to one inmate; a release date may be missing.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-L=$(unique_number)
-C=$(unique_number)
-R="R$((L % 1000000))"
-admin_sql >/dev/null <<SQL
-insert into localizacao (numlocaliz, nome) values ($L, 'Local de teste');
-insert into funcionario (rg, nome) values ('$R', 'Funcionário de teste');
-insert into cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
-     values ($C, 9, 'N', '$R', $L);
-SQL
+add_location_staff_cell
 MISSING="23503: Falta a ficha psicológica do detento: cadastre-a antes, na mesma sessão."
 
 ficha() { # a record whose observations name it

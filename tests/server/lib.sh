@@ -61,6 +61,20 @@ app_error() {
 # A number no other test of this run uses: tests share one cluster and run in parallel.
 unique_number() { echo $(((RANDOM << 15 | RANDOM) % 900000000 + 100000000)); }
 
+# Rows of this test's own: location L, staff member R and cell C (capacity 9) in L, stored by the
+# administrator.
+add_location_staff_cell() {
+    L=$(unique_number)
+    C=$(unique_number)
+    R="R$((L % 1000000))"
+    admin_sql >/dev/null <<SQL
+insert into localizacao (numlocaliz, nome) values ($L, 'Local de teste');
+insert into funcionario (rg, nome) values ('$R', 'Funcionário de teste');
+insert into cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
+     values ($C, 9, 'N', '$R', $L);
+SQL
+}
+
 finish() {
     if [[ $FAILURES -gt 0 ]]; then
         echo "$FAILURES check(s) failed" >&2

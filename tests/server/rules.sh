@@ -3,23 +3,15 @@
 # Portuguese message, and stores nothing.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-# Rows this test's cases refer to, with keys of its own.
-L=$(unique_number)     # a location
-S=$(unique_number)     # a sector in it
-C=$(unique_number)     # a cell in it
+# Rows this test's cases refer to, with keys of its own: location L, staff R, cell C, and
+add_location_staff_cell
+S=$(unique_number)     # a sector in L
 NOLOC=$(unique_number) # numbers that exist nowhere
 NOCELL=$(unique_number)
-R="R$((L % 1000000))" # a staff member (RG)
-D="D$((C % 1000000))" # an inmate (RG, at most 7)
+D="D$((C % 1000000))"  # an inmate (RG, at most 7)
 D2="E$((C % 1000000))" # an RG no inmate has
-U="u$L"               # a user
-admin_sql >/dev/null <<SQL
-insert into localizacao (numlocaliz, nome) values ($L, 'Local de teste');
-insert into setor (numsetor, nome, numlocaliz) values ($S, 'Setor de teste', $L);
-insert into funcionario (rg, nome) values ('$R', 'Funcionário de teste');
-insert into cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
-     values ($C, 2, 'N', '$R', $L);
-SQL
+U="u$L"                # a user
+admin_sql >/dev/null -c "insert into setor (numsetor, nome, numlocaliz) values ($S, 'Setor de teste', $L)"
 FICHA="select spcadfichapsico('Primário', 'Solteiro', 'Nada consta', 'Pais');"
 # A psychological record and then spcaddetento with the fields that the cases vary.
 detento() { # rg birth entry exit tattoo cell
