@@ -93,20 +93,6 @@ QString FocusedControl(const TForm& form) {
     return QString();
 }
 
-// TypeInto for any text: QTest's key clicks only know ASCII, so other letters go as key events
-// that carry their text, as a keyboard with those keys sends them.
-void Type(QWidget* field, const QString& text) {
-    TypeInto(field, QString()); // focus, select all, erase
-    auto* combo = qobject_cast<QComboBox*>(field);
-    QWidget* line = combo ? combo->lineEdit() : field;
-    for (const QChar ch : text) {
-        if (ch.unicode() < 128)
-            QTest::keyClick(line, ch.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 // What a user types for a complete, valid registration. Dates are typed digit by digit: the
 // mask supplies the separators.
 struct Entry {
@@ -116,38 +102,38 @@ struct Entry {
 };
 
 void FillValid(TfrmCadastrarDetento& f, const Entry& e) {
-    Type(f.edtRGDetento, e.rg);
-    Type(f.edtnomeDetento, u"José Conceição"_qs);
+    TypeInto(f.edtRGDetento, e.rg);
+    TypeInto(f.edtnomeDetento, u"José Conceição"_qs);
     Choose(f.cbSexo, u"M"_qs);
-    Type(f.edtNaturalid, u"São Paulo"_qs);
-    Type(f.edtTatuagem, u"Âncora"_qs);
+    TypeInto(f.edtNaturalid, u"São Paulo"_qs);
+    TypeInto(f.edtTatuagem, u"Âncora"_qs);
     Choose(f.cbCorPele, u"Indígena"_qs);
-    Type(f.edtAltura, e.altura);
-    Type(f.edtPeso, e.peso);
+    TypeInto(f.edtAltura, e.altura);
+    TypeInto(f.edtPeso, e.peso);
     if (!e.nasc.isEmpty())
-        Type(f.mskDatNasc, e.nasc);
-    Type(f.edtnomePai, u"João da Silva"_qs);
-    Type(f.edtCondenacao, u"Art. 155"_qs);
-    Type(f.edtNumRefFichaPsico, u"REF-77"_qs);
+        TypeInto(f.mskDatNasc, e.nasc);
+    TypeInto(f.edtnomePai, u"João da Silva"_qs);
+    TypeInto(f.edtCondenacao, u"Art. 155"_qs);
+    TypeInto(f.edtNumRefFichaPsico, u"REF-77"_qs);
     Choose(f.cbEscolaridade, u"Ensino Médio"_qs);
     Choose(f.cbEstCivil, u"Casado"_qs);
-    Type(f.edtRelacs, u"Esposa e filhos"_qs);
-    Type(f.edtObs, e.marker);
-    Type(f.edtVulgo, u"Zé"_qs);
+    TypeInto(f.edtRelacs, u"Esposa e filhos"_qs);
+    TypeInto(f.edtObs, e.marker);
+    TypeInto(f.edtVulgo, u"Zé"_qs);
     Choose(f.edtCorOlhos, u"Verdes"_qs);
     Choose(f.cbCabelo1, u"Castanho"_qs);
     Choose(f.cbCabelo2, u"Ondulado"_qs);
-    Type(f.edtNomeMae, u"Maria Aparecida"_qs);
+    TypeInto(f.edtNomeMae, u"Maria Aparecida"_qs);
     if (!e.entrada.isEmpty())
-        Type(f.mskDatEnt, e.entrada);
+        TypeInto(f.mskDatEnt, e.entrada);
     if (!e.saida.isEmpty())
-        Type(f.mskDatSaida, e.saida);
-    Type(f.edtResponsavel, u"Dr. Antônio"_qs);
-    Type(f.edtultOcup, u"Pedreiro"_qs);
-    Type(f.cbGrauperic, e.grau);
-    Type(f.edtSinalCarac, u"Cicatriz no queixo"_qs);
-    Type(f.edtdeficiencias, QString());
-    Type(f.cbCela, e.cell);
+        TypeInto(f.mskDatSaida, e.saida);
+    TypeInto(f.edtResponsavel, u"Dr. Antônio"_qs);
+    TypeInto(f.edtultOcup, u"Pedreiro"_qs);
+    TypeInto(f.cbGrauperic, e.grau);
+    TypeInto(f.edtSinalCarac, u"Cicatriz no queixo"_qs);
+    TypeInto(f.edtdeficiencias, QString());
+    TypeInto(f.cbCela, e.cell);
 }
 
 class InmateForm : public ::testing::Test {
@@ -385,7 +371,7 @@ TEST_F(InmateForm, AChangedDateWithAnEmptyYearDigitCannotBeLeftAndLimparResetsTh
         EXPECT_EQ(form.cbCorPele->Text(), QString());
         EXPECT_EQ(form.mskDatSaida->Text(), u"  /  /    "_qs);
 
-        Type(form.mskDatEnt, u"0201202"_qs);
+        TypeInto(form.mskDatEnt, u"0201202"_qs);
         QTest::keyClick(form.mskDatEnt, Qt::Key_Tab);
         EXPECT_EQ(Dialogs().beeps, 1);
         EXPECT_EQ(Dialogs().Texts(),
@@ -433,8 +419,8 @@ TEST_F(InmateForm, TabGoesFromTheObservationsThroughTheButtonsToTheAlias) {
             QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
         }
         // The identity number and the tattoo take no more than 7 characters.
-        Type(form.edtRGDetento, u"123456789"_qs);
-        Type(form.edtTatuagem, u"Dragões nas costas"_qs);
+        TypeInto(form.edtRGDetento, u"123456789"_qs);
+        TypeInto(form.edtTatuagem, u"Dragões nas costas"_qs);
         EXPECT_EQ(form.edtRGDetento->Text(), u"1234567"_qs);
         EXPECT_EQ(form.edtTatuagem->Text(), u"Dragões"_qs);
     });

@@ -64,8 +64,14 @@ void TypeInto(QWidget* field, const QString& text)
     line->selectAll();
     if (text.isEmpty())
         QTest::keyClick(line, Qt::Key_Delete);
-    else
-        QTest::keyClicks(line, text);
+    // QTest's key clicks only know ASCII: other letters go as key events that carry their text,
+    // as a keyboard with those keys sends them.
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(line, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
 }
 
 // One main for every form test: the application object (offscreen), the recorder, and the

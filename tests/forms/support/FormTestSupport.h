@@ -32,5 +32,5 @@ DialogRecorder& Dialogs();
 // Shows the form with ShowModal and runs whileShown inside its modal loop, then closes it.
 void WhileShown(TForm& form, const std::function<void()>& whileShown);
 
-// Replaces a text field's or combo box's text as a user would (select all, type).
+// Replaces a text field's or combo box's text as a user would (select all, type); any letters.
 void TypeInto(QWidget* field, const QString& text);
