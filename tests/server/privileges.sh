@@ -52,6 +52,21 @@ create a table in public|create table public.intrusa (x int)
 create a temporary table|create temporary table intrusa (x int)
 EOF2
 
+# Over every column of every table: it reads the three lookup columns and nothing else, and may
+# write nowhere.
+expect_equal "the columns it may read" "cela.numcela,funcionario.rg,localizacao.numlocaliz" \
+    "$(admin_sql -c "select string_agg(table_name || '.' || column_name, ',' order by table_name)
+                       from information_schema.columns
+                      where table_schema = 'ostravel'
+                        and has_column_privilege('$APP_USER', format('ostravel.%I', table_name),
+                                                 column_name, 'SELECT')")"
+expect_equal "the tables it may change" "" \
+    "$(admin_sql -c "select string_agg(c.relname || ':' || p, ',') from pg_class c
+                       join pg_namespace n on n.oid = c.relnamespace,
+                       unnest(array['INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'REFERENCES', 'TRIGGER']) p
+                      where n.nspname = 'ostravel' and c.relkind in ('r', 'p', 'v', 'S')
+                        and has_table_privilege('$APP_USER', c.oid, p)")"
+
 # The role may call exactly the six registration functions.
 expect_equal "the functions it may execute" \
     "spcadcela,spcaddetento,spcadfichapsico,spcadlocalizacao,spcadsetor,spcadsetor,splogin" \
