@@ -284,11 +284,9 @@ bool TForm::DispatchAccelerator(QKeyEvent* event) {
         const QChar letter = AcceleratorLetterOf(button->text());
         if (letter.isNull() || letter.toUpper() != key.toUpper())
             continue;
-        // As a click by the user: the button takes the focus first, and a field that refuses
-        // to be left keeps it (the click is then not made).
-        button->setFocus(Qt::ShortcutFocusReason);
-        if (focusWidget() == button || !isActiveWindow())
-            button->click();
+        // The button is clicked where it is: the focus stays in the control that has it (so a
+        // masked edit is not left, and not validated, by an accelerator).
+        button->click();
         return true;
     }
     return false;

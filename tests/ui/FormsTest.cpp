@@ -196,8 +196,8 @@ TEST(Form, AcceleratorClicksTheFirstButtonWhoseLetterMatches) {
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(menu.clicks[i], i == c.clicked ? 1 : 0)
                 << "key " << c.key << " modifiers " << c.modifiers << " button " << i;
-        // The clicked button takes the focus, as a click by the mouse gives it.
-        EXPECT_EQ(QApplication::focusWidget(), menu.buttons[c.clicked < 0 ? 2 : c.clicked]);
+        // The focus stays where it was.
+        EXPECT_EQ(QApplication::focusWidget(), menu.buttons[2]);
     }
     EXPECT_TRUE(menu.form.isVisible()); // Esc closed nothing
 }
@@ -230,20 +230,23 @@ TEST(Form, InATextFieldALetterIsTextAndAltWithItClicks) {
     choice->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), u"S"_qs);
     EXPECT_EQ(choice->Text(), u"S"_qs);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused, Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(exits, 1);
+    EXPECT_EQ(QApplication::focusWidget(), focused); // the focus stays
 
-    // A date field that refuses to be left keeps the focus: the button is not clicked.
+    // An accelerator does not leave a date field: no refusal, the click is made.
     date->setFocus();
     date->setCursorPosition(0);
     QTest::keyClicks(date, u"1"_qs);
     QTest::keyClick(date, Qt::Key_C, Qt::AltModifier);
-    EXPECT_EQ(registers, 1);
+    EXPECT_EQ(registers, 2);
     EXPECT_EQ(QApplication::focusWidget(), date);
-    ASSERT_EQ(Dialogs().shown.size(), 1u);
+    EXPECT_TRUE(Dialogs().shown.empty());
     QTest::keyClick(date, Qt::Key_C); // not a digit: refused, and no accelerator either
-    EXPECT_EQ(registers, 1);
+    EXPECT_EQ(registers, 2);
     EXPECT_EQ(date->text(), u"1_/__/____"_qs);
+    EXPECT_EQ(Dialogs().beeps, 1);
 }
 
 TEST(Form, ResetPutsEveryEntryFieldBackToItsDeclaredState) {
