@@ -32,8 +32,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
-            watched == target_) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && widget &&
+            target_ && (widget == target_ || target_->isAncestorOf(widget))) {
             deleteLater();
             return true;
         }

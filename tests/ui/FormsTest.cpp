@@ -225,6 +225,11 @@ TEST(Form, InATextFieldALetterIsTextAndAltWithItClicks) {
     EXPECT_EQ(login->text(), u"cs"_qs);
     QTest::keyClick(login, Qt::Key_C, Qt::AltModifier);
     EXPECT_EQ(registers, 1);
+    QTest::keyClick(login, Qt::Key_X, Qt::AltModifier); // no button marks X: still no text
+    QTest::keyClick(login, Qt::Key_Return);
+    QTest::keyClick(login, Qt::Key_Escape);
+    EXPECT_EQ(registers, 1);
+    EXPECT_EQ(exits, 0);
     EXPECT_EQ(login->text(), u"cs"_qs);
 
     choice->setFocus();
