@@ -95,6 +95,8 @@ bool TMaskEdit::Modified() const {
 
 void TMaskEdit::CaptureInitialState() {
     d->initialText = Text();
+    if (!d->mask.IsEmpty())
+        setText(d->mask.Display(d->initialText)); // a text set before the mask, shown masked
     d->modified = false;
     setModified(false);
     d->oldValue = text();
