@@ -6,7 +6,6 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -116,36 +115,6 @@ TEST(Application, ErrorInAnUnguardedEventStopsAtTheApplication) {
     QCoreApplication::processEvents();
     ASSERT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().shown[0].text, u"unguarded."_qs);
-}
-
-// The one test that creates forms through CreateForm: the first becomes the main window, the
-// data module (a plain object) cannot, and Run ends when the main window closes.
-TEST(Application, FirstFormCreatedIsTheMainWindowAndItsClosingEndsRun) {
-    struct Module : QObject {
-        explicit Module(QObject* owner = nullptr) : QObject(owner) {}
-    };
-    Module* module = nullptr;
-    TestForm* first = nullptr;
-    TestForm* second = nullptr;
-    Application->CreateForm(module);
-    Application->CreateForm(first);
-    Application->CreateForm(second);
-    EXPECT_EQ(Application->MainForm(), first);
-    first->InitForm(294, 220, 696, 480);
-    second->InitForm(10, 10, 100, 100);
-    EXPECT_FALSE(first->isVisible()); // built hidden
-
-    bool shownWhileRunning = false;
-    int showsWhileRunning = 0;
-    QTimer::singleShot(0, first, [&] {
-        shownWhileRunning = first->isVisible() && !second->isVisible();
-        showsWhileRunning = first->formShows;
-        first->close(); // the close box
-    });
-    EXPECT_EQ(Application->Run(), 0);
-    EXPECT_TRUE(shownWhileRunning);
-    EXPECT_EQ(showsWhileRunning, 1);
-    EXPECT_FALSE(first->isVisible());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
-// The application object owns what CreateForm made and destroys it, in reverse creation order,
-// when it goes (its own process: one application object per program).
+// The program's life with its own application object (one per process): CreateForm makes the
+// first form the main window (a data module cannot be), Run shows it and ends when it closes,
+// and the application destroys what it created, in reverse creation order.
 #include "platform/ui/Forms.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,16 +20,20 @@ struct Module : QObject {
 };
 
 struct Menu : TForm {
-    explicit Menu(QWidget* owner = nullptr) : TForm(owner) {}
+    explicit Menu(QWidget* owner = nullptr) : TForm(owner) { InitForm(294, 220, 696, 480); }
     ~Menu() override { destructions.push_back("menu"); }
+    int formShows = 0;
+
+protected:
+    void FormShow() override { ++formShows; }
 };
 
 struct Registration : TForm {
-    explicit Registration(QWidget* owner = nullptr) : TForm(owner) {}
+    explicit Registration(QWidget* owner = nullptr) : TForm(owner) { InitForm(10, 10, 100, 100); }
     ~Registration() override { destructions.push_back("registration"); }
 };
 
-TEST(ApplicationLifetime, OwnsWhatItCreatedAndDestroysItInReverseOrder) {
+TEST(ProgramLife, MainWindowRunsTheLoopAndEverythingIsDestroyedInReverseOrder) {
     int argc = 1;
     char name[] = "Orvanto";
     char* argv[] = {name, nullptr};
@@ -34,18 +41,30 @@ TEST(ApplicationLifetime, OwnsWhatItCreatedAndDestroysItInReverseOrder) {
         TApplication app(argc, argv);
         EXPECT_EQ(Application, &app);
         Application->Initialize();
-        Menu* menu = nullptr;
         Module* module = nullptr;
+        Menu* menu = nullptr;
         Registration* registration = nullptr;
-        Application->CreateForm(menu);
         Application->CreateForm(module);
+        Application->CreateForm(menu);
         Application->CreateForm(registration);
-        ASSERT_NE(menu, nullptr);
         EXPECT_EQ(Application->MainForm(), menu);
-        EXPECT_TRUE(destructions.empty());
+        EXPECT_FALSE(menu->isVisible()); // built hidden
+
+        bool onlyTheMenuShown = false;
+        int showsWhileRunning = 0;
+        QTimer::singleShot(0, menu, [&] {
+            onlyTheMenuShown = menu->isVisible() && !registration->isVisible();
+            showsWhileRunning = menu->formShows;
+            menu->close(); // the close box
+        });
+        EXPECT_EQ(Application->Run(), 0);
+        EXPECT_TRUE(onlyTheMenuShown);
+        EXPECT_EQ(showsWhileRunning, 1);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_TRUE(destructions.empty()); // nothing is freed before the end
     }
     EXPECT_EQ(Application, nullptr);
-    EXPECT_EQ(destructions, (std::vector<std::string>{"registration", "module", "menu"}));
+    EXPECT_EQ(destructions, (std::vector<std::string>{"registration", "menu", "module"}));
 }
 
 } // namespace
