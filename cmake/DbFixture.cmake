@@ -15,11 +15,12 @@ add_test(NAME devdb_stop COMMAND "${OSTRAVEL_DEVDB}" stop "${OSTRAVEL_TEST_DBDIR
 set_tests_properties(devdb_stop PROPERTIES FIXTURES_CLEANUP ostravel_db TIMEOUT 120)
 
 # The environment every database test gets: the private odbc.ini with the data source, the
-# settings file of the application's login role, and the cluster folder (admin.ini and the
-# socket live there).
+# settings file of the application's login role, the driver's odbcinst.ini without psqlODBC's log
+# files, and the cluster folder (admin.ini and the socket live there).
 set(OSTRAVEL_DB_TEST_ENV
     "ODBCINI=${OSTRAVEL_TEST_DBDIR}/odbc.ini"
     "OSTRAVEL_CONFIG=${OSTRAVEL_TEST_DBDIR}/connection.ini"
+    "ODBCSYSINI=${OSTRAVEL_TEST_DBDIR}"
     "OSTRAVEL_TEST_DBDIR=${OSTRAVEL_TEST_DBDIR}"
     "OSTRAVEL_DEVDB=${OSTRAVEL_DEVDB}"
     "LC_ALL=C"
