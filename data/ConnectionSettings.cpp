@@ -32,7 +32,9 @@ FileValues ReadSettingsFile(const QString& path) {
     FileValues v;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return v;
+        throw EDBEngineError(
+            u"The settings file %1 cannot be read: %2"_qs.arg(path, file.errorString()),
+            QStringLiteral("HY000"));
     QTextStream in(&file);
     QString section;
     while (!in.atEnd()) {

@@ -14,5 +14,6 @@ struct ConnectionSettings {
 };
 
 // Throws EDBEngineError when a settings file that holds a password is readable by group or
-// others (the message names the file and the fix; the same line goes to standard error).
+// others (the message names the file and the fix; the same line goes to standard error), and when
+// the file exists but cannot be read.
 ConnectionSettings LoadConnectionSettings();
