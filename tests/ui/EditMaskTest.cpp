@@ -1,7 +1,7 @@
 // The edit-mask engine on its own: what a masked field shows and reads, which positions it
 // requires, and how typing and erasing move over the literals.
 #include "platform/ui/EditMask.h"
-#include "tests/ui/PrintQString.h"
+#include "tests/common/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,24 @@
 
 #include <exception>
 
+std::vector<QString> DialogRecorder::Texts() const {
+    std::vector<QString> out;
+    for (const DialogRequest& r : shown) {
+        switch (r.kind) {
+        case DialogRequest::Kind::Message:
+            out.push_back(u"message: "_qs + r.text);
+            break;
+        case DialogRequest::Kind::Error:
+            out.push_back(u"error: "_qs + r.text);
+            break;
+        case DialogRequest::Kind::ApplicationError:
+            out.push_back(u"application error: "_qs + r.text);
+            break;
+        }
+    }
+    return out;
+}
+
 DialogRecorder& Dialogs() {
     static DialogRecorder recorder;
     return recorder;

@@ -2,7 +2,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
-#include "tests/ui/PrintQString.h"
+#include "tests/common/QtPrinters.h"
 
 #include <QString>
 
@@ -18,6 +18,9 @@ public:
             onShow(request);
     }
     void Beep() override { ++beeps; }
+    // The texts shown, in order, each prefixed by its kind: "message: ...", "error: ...",
+    // "application error: ..." (compact for assertions).
+    std::vector<QString> Texts() const;
     void Clear() {
         shown.clear();
         beeps = 0;

@@ -12,47 +12,6 @@
 
 #include <exception>
 
-std::vector<QString> DialogRecorder::Texts() const
-{
-    std::vector<QString> out;
-    for (const DialogRequest& r : shown) {
-        switch (r.kind) {
-        case DialogRequest::Kind::Message:
-            out.push_back(u"message: "_qs + r.text);
-            break;
-        case DialogRequest::Kind::Error:
-            out.push_back(u"error: "_qs + r.text);
-            break;
-        case DialogRequest::Kind::ApplicationError:
-            out.push_back(u"application error: "_qs + r.text);
-            break;
-        }
-    }
-    return out;
-}
-
-DialogRecorder& Dialogs()
-{
-    static DialogRecorder recorder;
-    return recorder;
-}
-
-void WhileShown(TForm& form, const std::function<void()>& whileShown)
-{
-    std::exception_ptr failure;
-    QTimer::singleShot(0, &form, [&] {
-        try {
-            whileShown();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        form.Close();
-    });
-    form.ShowModal();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 void TypeInto(QWidget* field, const QString& text)
 {
     QLineEdit* line = qobject_cast<QLineEdit*>(field);
