@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# smoke.sh orvanto|quelbrin|both ORVANTO QUELBRIN
+#
+# Drives the real programs on an X server of their own (Xvfb with openbox) with real key presses
+# and checks what reached the database. Needs the test cluster's environment (ODBCINI,
+# OSTRAVEL_CONFIG, OSTRAVEL_TEST_DBDIR). On failure a screenshot goes into the working folder.
+set -euo pipefail
+
+readonly MODE="$1"
+readonly ORVANTO="$2"
+readonly QUELBRIN="$3"
+readonly WORK_DIR="$PWD"
+readonly WAIT_SECONDS=60 # how long a window may take to appear before the test gives up
+
+TMP=$(mktemp -d)
+STARTED=() # process ids of everything started here, killed on exit
+DISPLAY_OK=0
+
+fail() {
+    echo "smoke ($MODE): $*" >&2
+    exit 1
+}
+
+cleanup() {
+    local rc=$?
+    if [[ $rc -ne 0 && $DISPLAY_OK -eq 1 ]]; then
+        import -window root "$WORK_DIR/smoke-$MODE-failure.png" 2>/dev/null &&
+            echo "smoke ($MODE): screenshot in $WORK_DIR/smoke-$MODE-failure.png" >&2
+    fi
+    if [[ $rc -ne 0 ]]; then
+        local log
+        for log in "$TMP"/orvanto.log "$TMP"/quelbrin.log; do
+            [[ -s "$log" ]] && sed "s|^|$(basename "$log" .log): |" "$log" >&2
+        done
+    fi
+    local i
+    for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
+        kill "${STARTED[i]}" 2>/dev/null || true
+        wait "${STARTED[i]}" 2>/dev/null || true
+    done
+    rm -rf "$TMP"
+    exit $rc
+}
+trap cleanup EXIT
+
+[[ -n "${OSTRAVEL_TEST_DBDIR:-}" && -f "$OSTRAVEL_TEST_DBDIR/admin.ini" ]] ||
+    fail "the test cluster is missing (OSTRAVEL_TEST_DBDIR)"
+
+# ---- the database, as the cluster's superuser; the password goes through a 0600 PGPASSFILE ----
+ini_value() { sed -n "s/^$2=//p" "$1" | head -n 1; }
+ADMIN_USER=$(ini_value "$OSTRAVEL_TEST_DBDIR/admin.ini" user)
+(
+    umask 077
+    printf '*:*:*:%s:%s\n' "$ADMIN_USER" "$(ini_value "$OSTRAVEL_TEST_DBDIR/admin.ini" password)" \
+        >"$TMP/pgpass"
+)
+# db_value SQL [VALUE...]: one value; the values are psql variables, quoted by psql itself.
+db_value() {
+    local sql="$1"
+    shift
+    local args=() i=1 v
+    for v in "$@"; do
+        args+=(-v "v$i=$v")
+        i=$((i + 1))
+    done
+    PGPASSFILE="$TMP/pgpass" psql -X -q -At -v ON_ERROR_STOP=1 -h "$OSTRAVEL_TEST_DBDIR/run" \
+        -p "$(cat "$OSTRAVEL_TEST_DBDIR/port")" -U "$ADMIN_USER" -d ostravel "${args[@]}" <<<"$sql"
+}
+
+# ---- the X server and the window manager -------------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TMP/display" 2>"$TMP/xvfb.log" &
+STARTED+=($!)
+for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+    [[ -s "$TMP/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$TMP/display" ]] || fail "Xvfb did not start: $(cat "$TMP/xvfb.log")"
+DISPLAY=":$(head -n 1 "$TMP/display")"
+export DISPLAY
+DISPLAY_OK=1
+openbox >"$TMP/openbox.log" 2>&1 &
+STARTED+=($!)
+for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+    xdotool get_desktop >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool get_desktop >/dev/null 2>&1 || fail "openbox did not start"
+
+unset QT_QPA_PLATFORM # the real X server
+# xdotool reads the texts to type as UTF-8 (the tests run with the C locale).
+
+# wait_window NAME-REGEX: the id of the visible window whose name matches.
+wait_window() {
+    local id
+    id=$(timeout "$WAIT_SECONDS" xdotool search --sync --onlyvisible --name "$1" | head -n 1) ||
+        fail "no window named '$1'"
+    echo "$id"
+}
+
+# activate WINDOW: gives it the keyboard through the window manager, and waits until it keeps
+# it. A program asks for its own window's activation when one of its windows closes or opens,
+# and under load that request may reach the window manager after ours: so the focus must stay
+# on WINDOW for a few polls in a row, else it is activated again.
+activate() {
+    local tries steady
+    for ((tries = 0; tries < WAIT_SECONDS * 2; tries++)); do
+        xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowactivate "$1" || true
+        for ((steady = 0; steady < 10; steady++)); do
+            [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" &&
+                "$(xdotool getwindowfocus -f 2>/dev/null)" == "$1" ]] || break
+            sleep 0.05
+        done
+        [[ $steady -eq 10 ]] && return 0
+        sleep 0.1
+    done
+    fail "window $1 did not keep the keyboard"
+}
+
+# answer_box TITLE: waits for the plain message box and presses Enter on it.
+answer_box() {
+    local box
+    box=$(wait_window "^$1\$")
+    activate "$box"
+    xdotool key Return
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the box '$1' did not close on Enter"
+}
+
+# wait_exit PID NAME: the exit code must be 0.
+wait_exit() {
+    local rc=0
+    timeout "$WAIT_SECONDS" tail --pid="$1" -f /dev/null || fail "$2 did not end"
+    wait "$1" || rc=$?
+    [[ $rc -eq 0 ]] || fail "$2 ended with exit code $rc"
+}
+
+unique_number() { echo $((($$ * 1000 + RANDOM) % 2000000000 + 1000)); }
+
+# ---- Orvanto: the location form from the main menu -----------------------------------------------
+ORVANTO_PID=""
+start_orvanto() {
+    "$ORVANTO" >"$TMP/orvanto.log" 2>&1 &
+    ORVANTO_PID=$!
+    STARTED+=("$ORVANTO_PID")
+    MENU=$(wait_window '^Form1$')
+    # The program asks for its window's activation as it shows it; wait until that is done, so
+    # that the request cannot take the keyboard from a window activated later.
+    activate "$MENU"
+}
+
+register_location() {
+    local number="$1" name="$2"
+    activate "$MENU"
+    xdotool key Tab Tab space # from Button1 to Button3, "&Cadastrar Localiz"
+    local form
+    form=$(wait_window '^Cadastro de Localiza')
+    activate "$form"
+    LC_ALL=C.UTF-8 xdotool type --delay 30 "$number"
+    xdotool key Tab
+    LC_ALL=C.UTF-8 xdotool type --delay 30 "$name"
+    xdotool key alt+c
+    answer_box Orvanto
+    [[ "$(db_value "select nome from ostravel.localizacao where numlocaliz = :'v1'::int" "$number")" == "$name" ]] ||
+        fail "location $number was not stored as '$name'"
+    activate "$form"
+    xdotool key alt+s # "&Sair": back to the main menu
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        xdotool search --onlyvisible --name '^Cadastro de Localiza' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    xdotool search --onlyvisible --name '^Cadastro de Localiza' >/dev/null 2>&1 &&
+        fail "the location form did not close on Alt+S"
+    # The program gives the main menu the keyboard back as the form closes.
+    activate "$MENU"
+}
+
+close_orvanto() {
+    activate "$MENU"
+    xdotool key alt+F4 # through openbox: the close box's request
+    wait_exit "$ORVANTO_PID" Orvanto
+}
+
+# ---- Quelbrin: one user ----------------------------------------------------------------------------
+QUELBRIN_PID=""
+start_quelbrin() {
+    "$QUELBRIN" >"$TMP/quelbrin.log" 2>&1 &
+    QUELBRIN_PID=$!
+    STARTED+=("$QUELBRIN_PID")
+    USER_FORM=$(wait_window '^Cadastrar Usu')
+    activate "$USER_FORM"
+}
+
+register_user() {
+    local login="$1" name="$2" password="$3" # $4: "again" after an earlier registration
+    activate "$USER_FORM"
+    if [[ "${4:-}" == again ]]; then
+        # "&Limpar" empties the three fields (the focus stays where it was), then a click into
+        # the login field (16, 40 on the form, 121 x 21).
+        xdotool key alt+l
+        xdotool mousemove --window "$USER_FORM" 70 50 click 1
+    fi
+    LC_ALL=C.UTF-8 xdotool type --delay 30 "$login" # the focus starts in edtLogin
+    xdotool key Tab
+    LC_ALL=C.UTF-8 xdotool type --delay 30 "$name"
+    xdotool key Tab
+    LC_ALL=C.UTF-8 xdotool type --delay 30 "$password"
+    xdotool key alt+c
+    answer_box Quelbrin
+    [[ "$(db_value "select nome from ostravel.usuario where login = :'v1'" "$login")" == "$name" ]] ||
+        fail "user $login was not stored"
+    [[ "$(db_value "select pgcrypto.crypt(:'v1', senha_hash) = senha_hash from ostravel.usuario where login = :'v2'" "$password" "$login")" == t ]] ||
+        fail "the stored hash of $login does not verify the typed password"
+}
+
+close_quelbrin() {
+    activate "$USER_FORM"
+    xdotool key alt+F4
+    wait_exit "$QUELBRIN_PID" Quelbrin
+}
+
+case "$MODE" in
+orvanto)
+    start_orvanto
+    register_location "$(unique_number)" "Ala Smoke ção"
+    close_orvanto
+    ;;
+quelbrin)
+    start_quelbrin
+    register_user "smoke$(unique_number)" "José Smoke" "pw ç1"
+    register_user "smoke$(unique_number)" "Ana Smoke" "outra" again
+    close_quelbrin
+    ;;
+both)
+    start_orvanto
+    start_quelbrin
+    register_user "both$(unique_number)" "Ana Ambos" "s3nha"
+    register_location "$(unique_number)" "Ala Ambos"
+    register_user "both$(unique_number)" "Rui Ambos" "outra" again
+    close_quelbrin
+    close_orvanto
+    ;;
+*)
+    fail "unknown mode"
+    ;;
+esac
+echo "smoke ($MODE): passed"
