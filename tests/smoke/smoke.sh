@@ -215,10 +215,29 @@ register_user() {
         fail "the stored hash of $login does not verify the typed password"
 }
 
+# close_quelbrin [KEYS]: by the close box (Alt+F4 through openbox) or by the keys given.
 close_quelbrin() {
     activate "$USER_FORM"
-    xdotool key alt+F4
+    xdotool key "${1:-alt+F4}"
     wait_exit "$QUELBRIN_PID" Quelbrin
+}
+
+# Neither Esc nor Enter closes the main window (which would end the program) or presses a button.
+keys_press_nothing() {
+    activate "$USER_FORM"
+    local key
+    for key in Escape Return Escape; do
+        xdotool key "$key"
+    done
+    # A round trip through the program: a further key that it must handle (Tab) and the window
+    # still there and active afterwards.
+    xdotool key Tab
+    activate "$USER_FORM"
+    kill -0 "$QUELBRIN_PID" 2>/dev/null || fail "Quelbrin ended on Esc or Enter"
+    # A pressed button would have opened a message box: the form must be the only window.
+    local windows
+    windows=$(xdotool search --onlyvisible --pid "$QUELBRIN_PID" 2>/dev/null | sort -u)
+    [[ "$windows" == "$USER_FORM" ]] || fail "Esc or Enter opened a window: $windows"
 }
 
 case "$MODE" in
@@ -231,7 +250,11 @@ quelbrin)
     start_quelbrin
     register_user "smoke$(unique_number)" "José Smoke" "pw ç1"
     register_user "smoke$(unique_number)" "Ana Smoke" "outra" again
+    keys_press_nothing
     close_quelbrin
+    start_quelbrin
+    register_user "smoke$(unique_number)" "Rui Smoke" "pw" # a new program: focus in the login
+    close_quelbrin alt+s                                   # "&Sair"
     ;;
 both)
     start_orvanto
