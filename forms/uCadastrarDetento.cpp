@@ -31,46 +31,48 @@ void TfrmCadastrarDetento::FormShow() {
 }
 
 void TfrmCadastrarDetento::btnCadastrarClick() {
-    TStoredProc& ficha = *dmbd2->spCadFichaPsico;
-    TStoredProc& detento = *dmbd2->spCadDetento;
-
-    // Every field of both records is read, converted and assigned before anything is executed:
-    // a failed conversion leaves nothing stored. edtNumRefFichaPsico passes nowhere.
-    ficha.Param(0).SetAsString(cbEscolaridade->Text());
-    ficha.Param(1).SetAsString(cbEstCivil->Text());
-    ficha.Param(2).SetAsString(edtObs->Text());
-    ficha.Param(3).SetAsString(edtRelacs->Text());
-
-    detento.Param(0).SetAsString(edtRGDetento->Text());
-    detento.Param(1).SetAsString(edtnomeDetento->Text()); // declared as memo, sent as text
-    detento.Param(2).SetAsString(edtVulgo->Text());
-    detento.Param(3).SetAsString(cbSexo->Text());
-    detento.Param(4).SetAsDateTime(FieldToDateTime(mskDatNasc, mskDatNasc->Text()));
-    detento.Param(5).SetAsString(edtNaturalid->Text());
-    detento.Param(6).SetAsString(edtnomePai->Text());
-    detento.Param(7).SetAsString(edtNomeMae->Text());
-    detento.Param(8).SetAsDateTime(FieldToDateTime(mskDatEnt, mskDatEnt->Text()));
-    // An untouched exit date means "not released": NULL, never the previous click's value.
-    const QString saida = mskDatSaida->Text();
-    if (saida == BlankDate())
-        detento.Param(9).Clear();
-    else
-        detento.Param(9).SetAsDateTime(FieldToDateTime(mskDatSaida, saida));
-    detento.Param(10).SetAsString(edtResponsavel->Text());
-    detento.Param(11).SetAsString(edtCondenacao->Text());
-    detento.Param(12).SetAsFloat(FieldToFloat(edtPeso, edtPeso->Text()));
-    detento.Param(13).SetAsFloat(FieldToFloat(edtAltura, edtAltura->Text()));
-    detento.Param(14).SetAsString(cbCorPele->Text());
-    detento.Param(15).SetAsString(edtTatuagem->Text());
-    detento.Param(16).SetAsString(edtCorOlhos->Text());
-    detento.Param(17).SetAsString(cbCabelo1->Text() + u' ' + cbCabelo2->Text());
-    detento.Param(18).SetAsString(edtultOcup->Text());
-    detento.Param(19).SetAsInteger(FieldToInt(cbGrauperic, cbGrauperic->Text()));
-    detento.Param(20).SetAsString(edtSinalCarac->Text());
-    detento.Param(21).SetAsString(edtdeficiencias->Text());
-    detento.Param(22).SetAsInteger(FieldToInt(cbCela, cbCela->Text()));
-
+    // One guarded block that catches only the engine's errors: a failed conversion goes on to
+    // the application's default error display.
     try {
+        TStoredProc& ficha = *dmbd2->spCadFichaPsico;
+        TStoredProc& detento = *dmbd2->spCadDetento;
+
+        // Every field of both records is read, converted and assigned before anything is executed:
+        // a failed conversion leaves nothing stored. edtNumRefFichaPsico passes nowhere.
+        ficha.Param(0).SetAsString(cbEscolaridade->Text());
+        ficha.Param(1).SetAsString(cbEstCivil->Text());
+        ficha.Param(2).SetAsString(edtObs->Text());
+        ficha.Param(3).SetAsString(edtRelacs->Text());
+
+        detento.Param(0).SetAsString(edtRGDetento->Text());
+        detento.Param(1).SetAsString(edtnomeDetento->Text()); // declared as memo, sent as text
+        detento.Param(2).SetAsString(edtVulgo->Text());
+        detento.Param(3).SetAsString(cbSexo->Text());
+        detento.Param(4).SetAsDateTime(FieldToDateTime(mskDatNasc, mskDatNasc->Text()));
+        detento.Param(5).SetAsString(edtNaturalid->Text());
+        detento.Param(6).SetAsString(edtnomePai->Text());
+        detento.Param(7).SetAsString(edtNomeMae->Text());
+        detento.Param(8).SetAsDateTime(FieldToDateTime(mskDatEnt, mskDatEnt->Text()));
+        // An untouched exit date means "not released": NULL, never the previous click's value.
+        const QString saida = mskDatSaida->Text();
+        if (saida == BlankDate())
+            detento.Param(9).Clear();
+        else
+            detento.Param(9).SetAsDateTime(FieldToDateTime(mskDatSaida, saida));
+        detento.Param(10).SetAsString(edtResponsavel->Text());
+        detento.Param(11).SetAsString(edtCondenacao->Text());
+        detento.Param(12).SetAsFloat(FieldToFloat(edtPeso, edtPeso->Text()));
+        detento.Param(13).SetAsFloat(FieldToFloat(edtAltura, edtAltura->Text()));
+        detento.Param(14).SetAsString(cbCorPele->Text());
+        detento.Param(15).SetAsString(edtTatuagem->Text());
+        detento.Param(16).SetAsString(edtCorOlhos->Text());
+        detento.Param(17).SetAsString(cbCabelo1->Text() + u' ' + cbCabelo2->Text());
+        detento.Param(18).SetAsString(edtultOcup->Text());
+        detento.Param(19).SetAsInteger(FieldToInt(cbGrauperic, cbGrauperic->Text()));
+        detento.Param(20).SetAsString(edtSinalCarac->Text());
+        detento.Param(21).SetAsString(edtdeficiencias->Text());
+        detento.Param(22).SetAsInteger(FieldToInt(cbCela, cbCela->Text()));
+
         // Both records or neither: the psychological record never stays without its inmate.
         TransactionGuard transaction(*dmbd2->dm);
         ficha.ExecProc();

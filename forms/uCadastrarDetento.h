@@ -6,7 +6,6 @@
 
 // The inmate form: one click stores the psychological record through spCadFichaPsico and then
 // the inmate through spCadDetento, both in one transaction; each showing refreshes the cell list.
-// Created before the data module: the constructor must not touch dmbd2.
 class TfrmCadastrarDetento : public TForm, public Ui::TfrmCadastrarDetento {
     Q_OBJECT
 public:
