@@ -68,6 +68,15 @@ ConnectionSettings LoadConnectionSettings() {
     ConnectionSettings s;
     s.userName = QStringLiteral("ulmar42");
     const QString path = SettingsFilePath();
+    // A file named on purpose that is not there is a mistake of the installation: say so rather
+    // than connect without a password and show only the server's refusal.
+    if (qEnvironmentVariableIsSet("OSTRAVEL_CONFIG") && !path.isEmpty() && !QFile::exists(path)) {
+        const QString message =
+            u"The settings file %1 named by OSTRAVEL_CONFIG does not exist"_qs.arg(path);
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::fflush(stderr);
+        throw EDBEngineError(message, QStringLiteral("HY000"));
+    }
     if (!path.isEmpty() && QFile::exists(path)) {
         const FileValues file = ReadSettingsFile(path);
         if (file.hasPassword && !file.password.isEmpty() && IsReadableByOthers(path)) {

@@ -8,8 +8,8 @@
 \set ON_ERROR_STOP on
 \if :{?app_role}
 \else
-  \echo 'load.sql: set the application role with -v app_role=<name>'
-  \quit
+  -- Fail (psql exits with 3 under ON_ERROR_STOP): nothing was loaded.
+  DO $$ BEGIN RAISE EXCEPTION 'load.sql: set the application role with -v app_role=<name>'; END $$;
 \endif
 
 BEGIN;

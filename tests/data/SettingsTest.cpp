@@ -55,6 +55,17 @@ TEST_F(Settings, TheFileNamedByTheEnvironmentIsReadLiterally) {
     EXPECT_EQ(s.sourceFile, path);
 }
 
+TEST_F(Settings, AFileNamedByTheEnvironmentThatIsMissingFailsTheConnectWithItsName) {
+    const QString path = dir.filePath(u"missing.ini"_qs);
+    EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
+    try {
+        LoadConnectionSettings();
+        ADD_FAILURE() << "no error for a missing settings file";
+    } catch (const EDBEngineError& e) {
+        EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+    }
+}
+
 TEST_F(Settings, TheUsersFolderComesBeforeTheSystemOneAndTheEnvironmentOverBoth) {
     const QString system = WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs),
                                      "[database]\nuser=sys\npassword=syspass\n",
