@@ -80,6 +80,10 @@ TDatabase::TDatabase(QObject* owner, const QString& name) : TComponent(owner, na
 
 TDatabase::~TDatabase() {
     Databases().removeOne(this);
+    // A query still open (its owner destroys the connection first) gives its statement back
+    // while the connection is there.
+    while (!openQueries_.empty())
+        openQueries_.back()->Close();
     try {
         Rollback();
     } catch (const EDBEngineError&) {
@@ -402,6 +406,7 @@ void TQuery::Open() {
     // The cursor keeps the connection in use until Close.
     db.Acquire();
     cursor_ = std::move(cursor);
+    db.openQueries_.push_back(this);
 }
 
 void TQuery::Close() {
@@ -409,6 +414,7 @@ void TQuery::Close() {
         return;
     TDatabase& db = cursor_->db;
     cursor_.reset();
+    std::erase(db.openQueries_, this);
     db.Release();
 }
 

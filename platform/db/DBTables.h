@@ -56,6 +56,7 @@ private:
     Value value_;
 };
 
+class TQuery;
 class Connection; // the ODBC environment and connection handles (DBTables.cpp)
 
 // The database connection. Opened on first need by a query, a stored procedure or a transaction,
@@ -104,6 +105,8 @@ private:
     void CloseIfIdle();
     void EndTransaction(bool commit);
 
+    friend class TQuery;
+    std::vector<TQuery*> openQueries_; // closed before the connection goes away
     std::unique_ptr<Connection> connection_;
     int users_ = 0;
     bool inTransaction_ = false;

@@ -257,6 +257,19 @@ TEST(Lookup, ReadsEveryRowWithNullAsEmptyTextAndIntegersAsDigits) {
     EXPECT_FALSE(db->Connected());
 }
 
+TEST(Lookup, AQueryStillOpenWhenItsConnectionIsDestroyedIsClosedFirst) {
+    // A data module destroys its connection before its queries.
+    auto db = AppDatabase(false);
+    auto q = std::make_unique<TQuery>();
+    q->Database = db.get();
+    q->SQL = {u"select generate_series(1, 100)"_qs};
+    q->Open();
+    ASSERT_TRUE(q->Active());
+    db.reset();
+    EXPECT_FALSE(q->Active());
+    q.reset(); // must not touch the destroyed connection
+}
+
 TEST(Transactions, OnlyACommitStores) {
     auto db = AppDatabase(false);
     auto put = Put(*db);
