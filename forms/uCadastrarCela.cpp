@@ -40,3 +40,6 @@ void TfrmCadastroCelas::btnCadastrarClick() {
 void TfrmCadastroCelas::btnSairClick() {
     Close();
 }
+
+// Each unit carries its own meta-object code, so a program links only the forms it uses.
+#include "moc_uCadastrarCela.cpp"

@@ -87,3 +87,6 @@ void TfrmCadastrarDetento::btnCadastrarClick() {
 void TfrmCadastrarDetento::btnSairFichaPsicoClick() {
     Close();
 }
+
+// Each unit carries its own meta-object code, so a program links only the forms it uses.
+#include "moc_uCadastrarDetento.cpp"

@@ -32,3 +32,6 @@ void TfrmCadastrarUsuario::bntCadastrarClick() {
 void TfrmCadastrarUsuario::btnSairClick() {
     Close();
 }
+
+// Each unit carries its own meta-object code, so a program links only the forms it uses.
+#include "moc_uCadastrarLogin.cpp"

@@ -31,3 +31,6 @@ void TfrmCadastrolocalizacao::btnCadastrarLocalizacaoClick() {
 void TfrmCadastrolocalizacao::btnSairCadastroLocalizacaoClick() {
     Close();
 }
+
+// Each unit carries its own meta-object code, so a program links only the forms it uses.
+#include "moc_uCadastroLocalizacao.cpp"

@@ -36,3 +36,6 @@ void TfrmCadastroSetores::btnCadastrarClick() {
 void TfrmCadastroSetores::btnSairClick() {
     Close();
 }
+
+// Each unit carries its own meta-object code, so a program links only the forms it uses.
+#include "moc_uCadastroSetores.cpp"
