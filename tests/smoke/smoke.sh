@@ -86,6 +86,11 @@ for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
 done
 xdotool get_desktop >/dev/null 2>&1 || fail "openbox did not start"
 
+# The Brazilian layout has "ç" on a key of its own. xdotool types a character that no key
+# carries by remapping a key for a moment, and a busy program may read that key after the
+# mapping has been put back: so the texts typed here use only letters of the layout's keys.
+setxkbmap -layout br || fail "setxkbmap could not set the Brazilian keyboard layout"
+
 unset QT_QPA_PLATFORM # the real X server
 # xdotool reads the texts to type as UTF-8 (the tests run with the C locale).
 
@@ -243,12 +248,12 @@ keys_press_nothing() {
 case "$MODE" in
 orvanto)
     start_orvanto
-    register_location "$(unique_number)" "Ala Smoke ção"
+    register_location "$(unique_number)" "Ala Smoke ç"
     close_orvanto
     ;;
 quelbrin)
     start_quelbrin
-    register_user "smoke$(unique_number)" "José Smoke" "pw ç1"
+    register_user "smoke$(unique_number)" "Graça Smoke" "pw ç1"
     register_user "smoke$(unique_number)" "Ana Smoke" "outra" again
     keys_press_nothing
     close_quelbrin
