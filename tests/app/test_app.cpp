@@ -15,106 +15,35 @@
 #include "forms/uCadastroLocalizacao.h"
 #include "forms/uCadastroSetores.h"
 #include "platform/core/FormatSettings.h"
+#include "tests/app/StartupProbe.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
 #include "tests/forms/location/KeyboardHelpers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace {
 
-constexpr char kProbeVariable[] = "OSTRAVEL_STARTUP_PROBE";
-
-// Every dialog the program would have shown, recorded instead of blocking.
-class Recorder : public DialogSeam {
-public:
-    void Show(const DialogRequest& request) override { shown.push_back(request); }
-    void Beep() override {}
-    std::vector<QString> Texts() const {
-        std::vector<QString> out;
-        for (const DialogRequest& r : shown)
-            out.push_back((r.kind == DialogRequest::Kind::Error ? u"error: "_qs : u"other: "_qs) +
-                          r.text);
-        return out;
-    }
-    std::vector<DialogRequest> shown;
-};
-
-Recorder& Dialogs() {
-    static Recorder recorder;
-    return recorder;
-}
-
-// ---- probe mode (child process) --------------------------------------------------------------
-
-QStringList& ProbeLines() {
-    static QStringList lines;
-    return lines;
-}
+// ---- probe mode (child process): the start-up with its own application object -------------
 
 void ProbeWhenTheLoopRuns() {
-    QTimer::singleShot(0, [] {
-        QStringList& out = ProbeLines();
-        out << u"main=%1"_qs.arg(Application->MainForm() == Form1 ? u"Form1"_qs : u"other"_qs);
-        out << u"connected=%1"_qs.arg(dmbd2 && dmbd2->dm->Connected() ? 1 : 0);
-        out << u"dialogs=%1"_qs.arg(Dialogs().shown.size());
-        out << u"direction=%1"_qs.arg(
-            QGuiApplication::layoutDirection() == Qt::LeftToRight ? u"ltr"_qs : u"rtl"_qs);
-        QStringList visible;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                visible << w->objectName();
-        out << u"visible="_qs + visible.join(u',');
-        const QList<QObject*> objects = {Form1,
-                                         frmCadastroCelas,
-                                         dmbd2,
-                                         frmCadastrarUsuario,
-                                         frmCadastrarDetento,
-                                         frmCadastrolocalizacao,
-                                         frmCadastroSetores};
-        for (QObject* o : objects) {
-            if (!o)
-                continue;
-            const QString name = o->metaObject()->className();
-            QObject::connect(o, &QObject::destroyed,
-                             [name] { ProbeLines() << u"destroyed="_qs + name; });
-        }
-        Form1->close(); // the close box
-    });
-}
-
-int RunProbe(int argc, char** argv) {
-    SetDialogSeam(&Dialogs());
-    qAddPreRoutine(ProbeWhenTheLoopRuns);
-    const int rc = RunOrvanto(argc, argv);
-    ProbeLines() << u"exit=%1"_qs.arg(rc);
-    std::fputs(ProbeLines().join(u'\n').toUtf8().constData(), stdout);
-    return 0;
+    Report(u"main=%1"_qs.arg(Application->MainForm() == Form1 ? u"Form1"_qs : u"other"_qs));
+    Report(u"connected=%1"_qs.arg(dmbd2->dm->Connected() ? 1 : 0));
+    Report(u"dialogs=%1"_qs.arg(Dialogs().shown.size()));
+    Report(u"direction=%1"_qs.arg(
+        QGuiApplication::layoutDirection() == Qt::LeftToRight ? u"ltr"_qs : u"rtl"_qs));
+    Report(u"visible="_qs + VisibleWindows());
+    ReportDestruction({Form1, frmCadastroCelas, dmbd2, frmCadastrarUsuario, frmCadastrarDetento,
+                       frmCadastrolocalizacao, frmCadastroSetores});
+    Form1->close(); // the close box
 }
 
 // ---- the tests (parent process) --------------------------------------------------------------
-
-// Runs this executable in probe mode with extra environment and arguments; its report lines.
-QStringList Probe(const QStringList& environment, const QStringList& arguments) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kProbeVariable), u"1"_qs);
-    for (const QString& kv : environment)
-        env.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    EXPECT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-    return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
-}
 
 TEST(OrvantoStartup, CreatesTheSevenObjectsInOrderOpensNothingAndEndsWithTheMainWindow) {
     struct Case {
@@ -129,7 +58,7 @@ TEST(OrvantoStartup, CreatesTheSevenObjectsInOrderOpensNothingAndEndsWithTheMain
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList report =
-            Probe(c.environment, {u"-reverse"_qs, u"-style"_qs, u"windows"_qs, u"--x"_qs});
+            RunProbe(c.environment, {u"-reverse"_qs, u"-style"_qs, u"windows"_qs, u"--x"_qs});
         // Destroyed in reverse creation order: the creation order read backwards.
         EXPECT_EQ(report,
                   (QStringList{
@@ -274,14 +203,16 @@ TEST_F(MainMenu, WithTheServerUnreachableTheErrorComesWithTheFirstRegistration) 
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
     qunsetenv("OSTRAVEL_DB_PASSWORD");
     EXPECT_EQ(shown, u"TfrmCadastrolocalizacao"_qs);
-    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{u"error: Problemas com o banco de dados"_qs});
+    ASSERT_EQ(Dialogs().shown.size(), 1u);
+    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
+    EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o banco de dados"_qs);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet(kProbeVariable))
-        return RunProbe(argc, argv);
+    if (InProbe())
+        return ProbeMain(RunOrvanto, ProbeWhenTheLoopRuns, argc, argv);
     TApplication app(argc, argv);
     SetDialogSeam(&Dialogs());
     SetFormatSettings(TFormatSettings::Brazilian());

@@ -1,0 +1,66 @@
+// Quelbrin's start-up, run whole in a child process: the user form is the main window, the data
+// module has no spCadFichaPsico, nothing connects, the arguments are ignored, Esc and Enter end
+// nothing, and "&Sair" and the close box both end the program with exit code 0.
+
+#include "data/uDM.h"
+#include "forms/uCadastrarLogin.h"
+#include "login_app/QuelbrinStartup.h"
+#include "tests/app/StartupProbe.h"
+#include "tests/common/QtPrinters.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ProbeWhenTheLoopRuns() {
+    TfrmCadastrarUsuario* form = frmCadastrarUsuario;
+    Report(u"main=%1"_qs.arg(Application->MainForm() == form ? u"user form"_qs : u"other"_qs));
+    Report(u"fichaPsico=%1"_qs.arg(dmbd2->spCadFichaPsico ? u"built"_qs : u"none"_qs));
+    Report(u"login=%1"_qs.arg(dmbd2->spCadLogin ? dmbd2->spCadLogin->StoredProcName : QString()));
+    Report(u"connected=%1"_qs.arg(dmbd2->dm->Connected() ? 1 : 0));
+    Report(u"direction=%1"_qs.arg(
+        QGuiApplication::layoutDirection() == Qt::LeftToRight ? u"ltr"_qs : u"rtl"_qs));
+    for (QWidget* target :
+         {static_cast<QWidget*>(form->edtLogin), static_cast<QWidget*>(form->bntCadastrar),
+          static_cast<QWidget*>(form->btnSair)}) {
+        target->setFocus();
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(target, key);
+    }
+    QCoreApplication::processEvents();
+    Report(u"visible="_qs + VisibleWindows());
+    Report(u"dialogs=%1"_qs.arg(Dialogs().shown.size()));
+    ReportDestruction({form, dmbd2});
+    if (qEnvironmentVariable("PROBE_CLOSE") == u"sair")
+        QTest::mouseClick(form->btnSair, Qt::LeftButton);
+    else
+        form->close(); // the close box
+}
+
+TEST(QuelbrinStartup, TheUserFormIsTheMainWindowAndSairOrTheCloseBoxEndsWithExitCodeZero) {
+    for (const char* close : {"sair", "close box"}) {
+        SCOPED_TRACE(close);
+        const QStringList report = RunProbe(
+            {u"PROBE_CLOSE="_qs + QString::fromLatin1(close), u"OSTRAVEL_DB_PASSWORD=wrongpw"_qs},
+            {u"-reverse"_qs, u"--login"_qs});
+        // Destroyed in reverse creation order: the form was created first.
+        EXPECT_EQ(report, (QStringList{u"main=user form"_qs, u"fichaPsico=none"_qs,
+                                       u"login=SPLOGIN"_qs, u"connected=0"_qs, u"direction=ltr"_qs,
+                                       u"visible=TfrmCadastrarUsuario"_qs, u"dialogs=0"_qs,
+                                       u"destroyed=Tdmbd2"_qs, u"destroyed=TfrmCadastrarUsuario"_qs,
+                                       u"exit=0"_qs}));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (InProbe())
+        return ProbeMain(RunQuelbrin, ProbeWhenTheLoopRuns, argc, argv);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
