@@ -18,7 +18,7 @@
 #include "tests/app/StartupProbe.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
-#include "tests/forms/location/KeyboardHelpers.h"
+#include "tests/forms/support/KeyboardHelpers.h"
 
 #include <QApplication>
 #include <QCoreApplication>

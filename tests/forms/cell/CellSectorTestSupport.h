@@ -37,13 +37,6 @@ inline void Choose(TComboBox* box, const QString& item) {
     box->setCurrentIndex(i);
 }
 
-// The declared control that holds the form's focus (a combo box's own line edit counts as it).
-inline QString FocusedControl(const TForm& form) {
-    for (QWidget* w = form.focusWidget(); w && w != &form; w = w->parentWidget())
-        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
-            return w->objectName();
-    return QString();
-}
 
 // Shows the form once while the database refuses the password (the settings are read at each
 // connect), and checks that the form was shown all the same.

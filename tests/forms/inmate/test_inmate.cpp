@@ -85,13 +85,6 @@ void Choose(TComboBox* box, const QString& item) {
     box->setCurrentIndex(i);
 }
 
-// The declared control that holds the keyboard focus (a combo box's own line edit counts as it).
-QString FocusedControl(const TForm& form) {
-    for (QWidget* w = form.focusWidget(); w && w != &form; w = w->parentWidget())
-        if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
-            return w->objectName();
-    return QString();
-}
 
 // What a user types for a complete, valid registration. Dates are typed digit by digit: the
 // mask supplies the separators.

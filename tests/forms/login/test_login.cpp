@@ -7,7 +7,7 @@
 #include "platform/db/DBTables.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
-#include "tests/forms/location/KeyboardHelpers.h"
+#include "tests/forms/support/KeyboardHelpers.h"
 #include "tests/forms/support/FormTestSupport.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/forms/support/KeyboardHelpers.h" // TypeLetters, FocusedControl
 #include "tests/ui/UiTestSupport.h" // DialogRecorder, Dialogs(), WhileShown, ShowActive
 
 #include <QString>
