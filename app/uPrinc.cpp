@@ -9,6 +9,7 @@
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* owner) : TForm(owner) {
+    setObjectName(u"Form1"_qs); // a form is named as the variable that holds it
     setupUi(this);
     InitForm(294, 220, 696, 480);
     OnClick(Button1, [this] { Button1Click(); });

@@ -8,6 +8,7 @@
 TfrmCadastroCelas* frmCadastroCelas = nullptr;
 
 TfrmCadastroCelas::TfrmCadastroCelas(QWidget* owner) : TForm(owner) {
+    setObjectName(u"frmCadastroCelas"_qs); // a form is named as the variable that holds it
     setupUi(this);
     InitForm(473, -17, 381, 223);
     OnClick(btnCadastrar, [this] { btnCadastrarClick(); });

@@ -19,6 +19,7 @@ QString BlankDate() {
 } // namespace
 
 TfrmCadastrarDetento::TfrmCadastrarDetento(QWidget* owner) : TForm(owner) {
+    setObjectName(u"frmCadastrarDetento"_qs); // a form is named as the variable that holds it
     setupUi(this);
     InitForm(32, 134, 1012, 649);
     OnClick(btnCadastrar, [this] { btnCadastrarClick(); });

@@ -7,6 +7,7 @@
 TfrmCadastrarUsuario* frmCadastrarUsuario = nullptr;
 
 TfrmCadastrarUsuario::TfrmCadastrarUsuario(QWidget* owner) : TForm(owner) {
+    setObjectName(u"frmCadastrarUsuario"_qs); // a form is named as the variable that holds it
     setupUi(this);
     InitForm(241, 160, 579, 170);
     OnClick(bntCadastrar, [this] { bntCadastrarClick(); });

@@ -8,6 +8,7 @@
 TfrmCadastrolocalizacao* frmCadastrolocalizacao = nullptr;
 
 TfrmCadastrolocalizacao::TfrmCadastrolocalizacao(QWidget* owner) : TForm(owner) {
+    setObjectName(u"frmCadastrolocalizacao"_qs); // a form is named as the variable that holds it
     setupUi(this);
     InitForm(546, 261, 302, 225);
     OnClick(btnCadastrarLocalizacao, [this] { btnCadastrarLocalizacaoClick(); });

@@ -8,6 +8,7 @@
 TfrmCadastroSetores* frmCadastroSetores = nullptr;
 
 TfrmCadastroSetores::TfrmCadastroSetores(QWidget* owner) : TForm(owner) {
+    setObjectName(u"frmCadastroSetores"_qs); // a form is named as the variable that holds it
     setupUi(this);
     InitForm(294, 177, 347, 212);
     OnClick(btnCadastrar, [this] { btnCadastrarClick(); });

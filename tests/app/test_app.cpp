@@ -63,7 +63,7 @@ TEST(OrvantoStartup, CreatesTheSevenObjectsInOrderOpensNothingAndEndsWithTheMain
         EXPECT_EQ(report,
                   (QStringList{
                       u"main=Form1"_qs, u"connected=0"_qs, u"dialogs=0"_qs, u"direction=ltr"_qs,
-                      u"visible=TForm1"_qs, u"destroyed=TfrmCadastroSetores"_qs,
+                      u"visible=Form1"_qs, u"destroyed=TfrmCadastroSetores"_qs,
                       u"destroyed=TfrmCadastrolocalizacao"_qs, u"destroyed=TfrmCadastrarDetento"_qs,
                       u"destroyed=TfrmCadastrarUsuario"_qs, u"destroyed=Tdmbd2"_qs,
                       u"destroyed=TfrmCadastroCelas"_qs, u"destroyed=TForm1"_qs, u"exit=0"_qs}));
@@ -121,11 +121,11 @@ TEST_F(MainMenu, EachButtonShowsItsFormModallyAndTheMenuStaysBlockedMeanwhile) {
         QPushButton* button;
         QString form;
     } cases[] = {
-        {Form1->Button1, u"TfrmCadastroCelas"_qs},
-        {Form1->Button2, u"TfrmCadastrarUsuario"_qs},
-        {Form1->Button3, u"TfrmCadastrolocalizacao"_qs},
-        {Form1->Button4, u"TfrmCadastroSetores"_qs},
-        {Form1->Button5, u"TfrmCadastrarDetento"_qs},
+        {Form1->Button1, u"frmCadastroCelas"_qs},
+        {Form1->Button2, u"frmCadastrarUsuario"_qs},
+        {Form1->Button3, u"frmCadastrolocalizacao"_qs},
+        {Form1->Button4, u"frmCadastroSetores"_qs},
+        {Form1->Button5, u"frmCadastrarDetento"_qs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form.toStdString());
@@ -158,11 +158,11 @@ TEST_F(MainMenu, CAndSReachTheFirstButtonWithTheirLetterAloneOrWithAlt) {
         Qt::KeyboardModifiers modifiers;
         QString form;
     } cases[] = {
-        {Qt::Key_C, Qt::NoModifier, u"TfrmCadastroCelas"_qs},
-        {Qt::Key_C, Qt::AltModifier, u"TfrmCadastroCelas"_qs},
-        {Qt::Key_C, Qt::ShiftModifier, u"TfrmCadastroCelas"_qs},
-        {Qt::Key_S, Qt::NoModifier, u"TfrmCadastroSetores"_qs},
-        {Qt::Key_S, Qt::AltModifier, u"TfrmCadastroSetores"_qs},
+        {Qt::Key_C, Qt::NoModifier, u"frmCadastroCelas"_qs},
+        {Qt::Key_C, Qt::AltModifier, u"frmCadastroCelas"_qs},
+        {Qt::Key_C, Qt::ShiftModifier, u"frmCadastroCelas"_qs},
+        {Qt::Key_S, Qt::NoModifier, u"frmCadastroSetores"_qs},
+        {Qt::Key_S, Qt::AltModifier, u"frmCadastroSetores"_qs},
         {Qt::Key_L, Qt::AltModifier, QString()}, // no caption marks L
     };
     for (QPushButton* focused : {Form1->Button3, Form1->Button5}) {
@@ -202,7 +202,7 @@ TEST_F(MainMenu, WithTheServerUnreachableTheErrorComesWithTheFirstRegistration) 
     });
     QTest::mouseClick(Form1->Button3, Qt::LeftButton);
     qunsetenv("OSTRAVEL_DB_PASSWORD");
-    EXPECT_EQ(shown, u"TfrmCadastrolocalizacao"_qs);
+    EXPECT_EQ(shown, u"frmCadastrolocalizacao"_qs);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
     EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o banco de dados"_qs);

@@ -49,7 +49,7 @@ TEST(QuelbrinStartup, TheUserFormIsTheMainWindowAndSairOrTheCloseBoxEndsWithExit
         // Destroyed in reverse creation order: the form was created first.
         EXPECT_EQ(report, (QStringList{u"main=user form"_qs, u"fichaPsico=none"_qs,
                                        u"login=SPLOGIN"_qs, u"connected=0"_qs, u"direction=ltr"_qs,
-                                       u"visible=TfrmCadastrarUsuario"_qs, u"dialogs=0"_qs,
+                                       u"visible=frmCadastrarUsuario"_qs, u"dialogs=0"_qs,
                                        u"destroyed=Tdmbd2"_qs, u"destroyed=TfrmCadastrarUsuario"_qs,
                                        u"exit=0"_qs}));
     }
