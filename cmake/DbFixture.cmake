@@ -1,7 +1,9 @@
 # Test helpers.
 #
-# Database tests share one throwaway PostgreSQL cluster, started by `scripts/devdb start DIR` in a
-# CTest fixture and stopped at the end of the run. The folder sits under /tmp so that its socket
+# Database tests share one throwaway PostgreSQL cluster, started by `scripts/devdb start
+# --throwaway DIR` in a CTest fixture (durability off: its rows need not survive a crash) and
+# stopped at the end of the run. A test that needs a durable cluster starts one of its own with
+# `scripts/devdb start DIR` (OSTRAVEL_DEVDB names the script). The folder sits under /tmp so that its socket
 # path stays short and the `postgres` system user can reach it when the tests run as root.
 string(MD5 _ostravel_build_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${_ostravel_build_hash}" 0 10 _ostravel_build_hash)
@@ -9,7 +11,7 @@ set(OSTRAVEL_TEST_DBDIR "/tmp/ostravel-test-${_ostravel_build_hash}" CACHE PATH
     "Folder of the throwaway PostgreSQL cluster used by the tests")
 set(OSTRAVEL_DEVDB "${CMAKE_SOURCE_DIR}/scripts/devdb")
 
-add_test(NAME devdb_start COMMAND "${OSTRAVEL_DEVDB}" start "${OSTRAVEL_TEST_DBDIR}")
+add_test(NAME devdb_start COMMAND "${OSTRAVEL_DEVDB}" start --throwaway "${OSTRAVEL_TEST_DBDIR}")
 set_tests_properties(devdb_start PROPERTIES FIXTURES_SETUP ostravel_db TIMEOUT 300)
 add_test(NAME devdb_stop COMMAND "${OSTRAVEL_DEVDB}" stop "${OSTRAVEL_TEST_DBDIR}")
 set_tests_properties(devdb_stop PROPERTIES FIXTURES_CLEANUP ostravel_db TIMEOUT 120)
