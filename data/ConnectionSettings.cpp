@@ -7,8 +7,6 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-#include <cstdio>
-
 namespace {
 
 QString SettingsFilePath() {
@@ -73,8 +71,6 @@ ConnectionSettings LoadConnectionSettings() {
     if (qEnvironmentVariableIsSet("OSTRAVEL_CONFIG") && !path.isEmpty() && !QFile::exists(path)) {
         const QString message =
             u"The settings file %1 named by OSTRAVEL_CONFIG does not exist"_qs.arg(path);
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-        std::fflush(stderr);
         throw EDBEngineError(message, QStringLiteral("HY000"));
     }
     if (!path.isEmpty() && QFile::exists(path)) {
@@ -83,8 +79,6 @@ ConnectionSettings LoadConnectionSettings() {
             const QString message =
                 u"The settings file %1 holds the database password but other users can read "
                 u"it; restrict it with: chmod 600 %1"_qs.arg(path);
-            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-            std::fflush(stderr);
             throw EDBEngineError(message, QStringLiteral("28000"));
         }
         s.sourceFile = path;

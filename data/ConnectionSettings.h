@@ -14,6 +14,7 @@ struct ConnectionSettings {
 };
 
 // Throws EDBEngineError when a settings file that holds a password is readable by group or
-// others (the message names the file and the fix; the same line goes to standard error), and when
-// the file exists but cannot be read.
+// others (the message names the file and the fix), when the file exists but cannot be read, and
+// when the file named by OSTRAVEL_CONFIG does not exist. Called while connecting, the error gets
+// its line in the log under ostravel.settings.
 ConnectionSettings LoadConnectionSettings();

@@ -1,5 +1,6 @@
 #include "platform/db/DBTables.h"
 
+#include "platform/db/EngineLog.h"
 #include "platform/db/Odbc.h"
 
 #include <QList>
@@ -72,6 +73,28 @@ private:
     Connection& connection_;
 };
 
+// Runs one public operation of a component; an engine error leaving it gets its log line, with
+// the connection's password blotted out.
+template <typename F>
+auto Logged(const TDatabase* db, const QString& where, F&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const EDBEngineError& e) {
+        LogEngineError(e, where,
+                       db ? ReadConnectionOptions(db->AliasName, db->Params).password : QString());
+        throw;
+    }
+}
+
+// "name (detail)", or the detail alone for a component without a name.
+QString LogName(const QString& name, const QString& detail) {
+    return name.isEmpty() ? detail : u"%1 (%2)"_qs.arg(name, detail);
+}
+
+const TDatabase* DatabaseFor(TDatabase* database, const QString& databaseName) {
+    return database ? database : TDatabase::Find(databaseName);
+}
+
 } // namespace
 
 TDatabase::TDatabase(QObject* owner, const QString& name) : TComponent(owner, name) {
@@ -108,14 +131,19 @@ Connection& TDatabase::Acquire() {
     }
     if (!connection_) {
         if (BeforeConnect) {
+            const auto settingsProblem = [](EDBEngineError e) {
+                e.MarkSettingsProblem();
+                return e;
+            };
             try {
                 BeforeConnect(*this);
-            } catch (const EDBEngineError&) {
+            } catch (EDBEngineError& e) {
+                e.MarkSettingsProblem();
                 throw;
             } catch (const Exception& e) {
-                throw EDBEngineError(e.Message());
+                throw settingsProblem(EDBEngineError(e.Message()));
             } catch (const std::exception& e) {
-                throw EDBEngineError(QString::fromLocal8Bit(e.what()));
+                throw settingsProblem(EDBEngineError(QString::fromLocal8Bit(e.what())));
             }
         }
         connection_ = std::make_unique<Connection>(ReadConnectionOptions(AliasName, Params));
@@ -153,10 +181,16 @@ void TDatabase::Failed(const EDBEngineError&) {
     }
 }
 
+QString TDatabase::LogName() const {
+    return ::LogName(objectName(), AliasName);
+}
+
 void TDatabase::Open() {
-    Acquire();
-    explicitOpen_ = true;
-    Release();
+    Logged(this, LogName(), [&] {
+        Acquire();
+        explicitOpen_ = true;
+        Release();
+    });
 }
 
 void TDatabase::Close() {
@@ -174,12 +208,14 @@ bool TDatabase::Connected() const {
 }
 
 void TDatabase::StartTransaction() {
-    if (inTransaction_)
-        throw EDBEngineError(QStringLiteral("A transaction is already active"),
-                             QStringLiteral("25001"));
-    Lease lease(*this);
-    lease.Run([&] { lease->SetAutoCommit(false); });
-    inTransaction_ = true;
+    Logged(this, LogName(), [&] {
+        if (inTransaction_)
+            throw EDBEngineError(QStringLiteral("A transaction is already active"),
+                                 QStringLiteral("25001"));
+        Lease lease(*this);
+        lease.Run([&] { lease->SetAutoCommit(false); });
+        inTransaction_ = true; // before the lease ends, or the connection would close
+    });
 }
 
 void TDatabase::EndTransaction(bool commit) {
@@ -208,14 +244,17 @@ void TDatabase::EndTransaction(bool commit) {
 }
 
 void TDatabase::Commit() {
-    if (!inTransaction_)
-        throw EDBEngineError(QStringLiteral("No transaction is active"), QStringLiteral("25000"));
-    EndTransaction(true);
+    Logged(this, LogName(), [&] {
+        if (!inTransaction_)
+            throw EDBEngineError(QStringLiteral("No transaction is active"),
+                                 QStringLiteral("25000"));
+        EndTransaction(true);
+    });
 }
 
 void TDatabase::Rollback() {
     if (inTransaction_)
-        EndTransaction(false);
+        Logged(this, LogName(), [&] { EndTransaction(false); });
 }
 
 bool TDatabase::InTransaction() const {
@@ -383,7 +422,15 @@ TQuery::~TQuery() {
     Close();
 }
 
+QString TQuery::LogName() const {
+    return ::LogName(objectName(), SQL.join(u' '));
+}
+
 void TQuery::Open() {
+    Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] { OpenCursor(); });
+}
+
+void TQuery::OpenCursor() {
     Close();
     TDatabase& db = DatabaseOf(Database, DatabaseName, objectName());
     Lease lease(db);
@@ -431,24 +478,28 @@ void TQuery::Next() {
         return;
     if (++cursor_->row < cursor_->rows.size())
         return;
-    try {
-        cursor_->Fetch();
-    } catch (const EDBEngineError& e) {
-        cursor_->db.Failed(e);
-        throw;
-    }
+    Logged(&cursor_->db, LogName(), [&] {
+        try {
+            cursor_->Fetch();
+        } catch (const EDBEngineError& e) {
+            cursor_->db.Failed(e);
+            throw;
+        }
+    });
 }
 
 QString TQuery::FieldAsString(int index) const {
-    if (!cursor_ || cursor_->eof)
-        throw EDBEngineError(QStringLiteral("%1: no current row").arg(objectName()),
-                             QStringLiteral("24000"));
-    const QStringList& values = cursor_->rows[cursor_->row];
-    if (index < 0 || index >= values.size())
-        throw EDBEngineError(QStringLiteral("%1: no column %2").arg(objectName()).arg(index),
-                             QStringLiteral("07009"));
-    const QString& v = values[index];
-    return v.isNull() ? QString(u""_qs) : v;
+    return Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] {
+        if (!cursor_ || cursor_->eof)
+            throw EDBEngineError(QStringLiteral("%1: no current row").arg(objectName()),
+                                 QStringLiteral("24000"));
+        const QStringList& values = cursor_->rows[cursor_->row];
+        if (index < 0 || index >= values.size())
+            throw EDBEngineError(QStringLiteral("%1: no column %2").arg(objectName()).arg(index),
+                                 QStringLiteral("07009"));
+        const QString& v = values[index];
+        return v.isNull() ? QString(u""_qs) : v;
+    });
 }
 
 QStringList TQuery::ReadFirstColumn() {
@@ -581,7 +632,15 @@ QString TStoredProc::CallText() const {
     return u"{CALL "_qs + StoredProcName + u'(' + marks.join(u", "_qs) + u")}"_qs;
 }
 
+QString TStoredProc::LogName() const {
+    return ::LogName(objectName(), StoredProcName);
+}
+
 void TStoredProc::ExecProc() {
+    Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] { Execute(); });
+}
+
+void TStoredProc::Execute() {
     if (StoredProcName.trimmed().isEmpty())
         throw EDBEngineError(u"%1: no stored procedure name"_qs.arg(objectName()),
                              QStringLiteral("HY000"));

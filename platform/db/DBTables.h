@@ -21,9 +21,19 @@ public:
     const QString& SqlState() const noexcept { return sqlState_; }
     int NativeError() const noexcept { return nativeError_; }
 
+    // The connection settings could not be read (the settings file, not the engine, failed):
+    // logged under ostravel.settings instead of ostravel.db.
+    bool SettingsProblem() const noexcept { return settingsProblem_; }
+    void MarkSettingsProblem() noexcept { settingsProblem_ = true; }
+    // Set by the log once the error has its line, so that it gets one however far it travels.
+    bool Logged() const noexcept { return logged_; }
+    void MarkLogged() const noexcept { logged_ = true; }
+
 private:
     QString sqlState_;
     int nativeError_;
+    bool settingsProblem_ = false;
+    mutable bool logged_ = false;
 };
 
 enum TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftDateTime, ftMemo };
@@ -102,6 +112,7 @@ public:
     static TDatabase* Find(const QString& databaseName);
 
 private:
+    QString LogName() const; // how the log names the connection
     void CloseIfIdle();
     void EndTransaction(bool commit);
 
@@ -150,6 +161,8 @@ public:
     QStringList ReadFirstColumn();
 
 private:
+    QString LogName() const; // how the log names the query
+    void OpenCursor();
     struct Cursor;
     std::unique_ptr<Cursor> cursor_;
 };
@@ -174,5 +187,7 @@ public:
     QString CallText() const; // {CALL NAME(?, ...)}
 
 private:
+    QString LogName() const; // how the log names the call
+    void Execute();
     std::deque<TParam> params_; // references to earlier parameters stay valid
 };

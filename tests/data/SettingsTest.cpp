@@ -1,6 +1,8 @@
 #include "data/ConnectionSettings.h"
+#include "data/uDM.h"
 #include "platform/db/DBTables.h"
 #include "tests/common/QtPrinters.h"
+#include "tests/data/TestFiles.h"
 #include "tests/data/EnvGuard.h"
 
 #include <QDir>
@@ -12,16 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString WriteFile(const QString& path, const QByteArray& text, QFile::Permissions mode) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-    f.close();
-    f.setPermissions(mode);
-    return path;
-}
 
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
@@ -96,7 +88,7 @@ TEST_F(Settings, AFileWithAPasswordThatOthersCanReadIsRefusedWithTheFix) {
         WriteFile(dir.filePath(u"open.ini"_qs), "[database]\nuser=u\npassword=secretpw\n",
                   kOwnerOnly | QFile::ReadGroup);
     EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
-    // Catch what goes to standard error.
+    // Catch what goes to standard error while a registration needs the connection.
     fflush(stderr);
     const int saved = dup(2);
     const QString errPath = dir.filePath(u"stderr.txt"_qs);
@@ -104,7 +96,9 @@ TEST_F(Settings, AFileWithAPasswordThatOthersCanReadIsRefusedWithTheFix) {
     dup2(fileno(err), 2);
     std::optional<EDBEngineError> error;
     try {
-        LoadConnectionSettings();
+        Tdmbd2 m;
+        m.spCadLocaliz->Param(0).SetAsInteger(1);
+        m.spCadLocaliz->ExecProc();
     } catch (const EDBEngineError& e) {
         error = e;
     }
@@ -119,7 +113,13 @@ TEST_F(Settings, AFileWithAPasswordThatOthersCanReadIsRefusedWithTheFix) {
     EXPECT_FALSE(error->Message().contains(u"secretpw"_qs));
     QFile captured(errPath);
     ASSERT_TRUE(captured.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromLocal8Bit(captured.readAll()), error->Message() + u'\n');
+    // One line, under the settings category, naming the call, with the message and the fix.
+    const QString line = QString::fromLocal8Bit(captured.readAll());
+    EXPECT_EQ(line.count(u'\n'), 1) << line.toStdString();
+    EXPECT_TRUE(line.startsWith(u"ostravel.settings: "_qs)) << line.toStdString();
+    EXPECT_TRUE(line.contains(u"spCadLocaliz (SPCADLOCALIZACAO): SQLSTATE 28000"_qs))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(error->Message() + u'\n')) << line.toStdString();
 
     // The same file without a password, or restricted to its owner, is fine.
     QFile(path).setPermissions(kOwnerOnly);

@@ -1,0 +1,16 @@
+#pragma once
+
+// One line on standard error for every engine error and every settings problem, through Qt's
+// logging categories (QT_LOGGING_RULES="ostravel.*=false" silences them). The dialogs stay as
+// they are; the line is where an administrator finds the reason.
+
+#include "platform/db/DBTables.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEngine)   // "ostravel.db"
+Q_DECLARE_LOGGING_CATEGORY(lcSettings) // "ostravel.settings"
+
+// "<UTC time stamp> <where>: SQLSTATE <state>, native <code>: <message on one line>", with the
+// password and every "PWD=" value blotted out. Writes nothing for an error already logged.
+void LogEngineError(const EDBEngineError& error, const QString& where, const QString& secret);
