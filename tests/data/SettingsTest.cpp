@@ -59,10 +59,10 @@ TEST_F(Settings, AFileNamedByTheEnvironmentThatIsMissingFailsTheConnectWithItsNa
 }
 
 TEST_F(Settings, TheUsersFolderComesBeforeTheSystemOneAndTheEnvironmentOverBoth) {
-    const QString system = WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs),
-                                     "[database]\nuser=sys\npassword=syspass\n",
-                                     kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
-    Q_UNUSED(system);
+    const QString systemFile = WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs),
+                                         "[database]\nuser=sys\npassword=syspass\n",
+                                         kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
+    Q_UNUSED(systemFile);
     // The system-wide file alone: readable by all, so it may not hold a password.
     EXPECT_THROW(LoadConnectionSettings(), EDBEngineError);
     WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs), "[database]\nuser=sys\n",

@@ -78,7 +78,7 @@ TEST(ConnectionString, APasswordCannotEndItsValueOrAddAKey) {
 }
 
 TEST(ConnectionString, NamesThatTheDriverReadsUnbracedRefuseSeparators) {
-    for (const QString bad : {u"a;UID=admin"_qs, u"{x}"_qs, u"x}"_qs}) {
+    for (const QString& bad : {u"a;UID=admin"_qs, u"{x}"_qs, u"x}"_qs}) {
         ConnectionOptions o;
         o.dataSource = u"dsn"_qs;
         o.userName = bad;

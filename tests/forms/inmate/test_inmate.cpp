@@ -280,13 +280,15 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
                 c.beforeClick(form);
             QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
             qunsetenv("OSTRAVEL_DB_PASSWORD");
-            if (!c.focused.isEmpty())
+            if (!c.focused.isEmpty()) {
                 EXPECT_EQ(FocusedControl(form), c.focused);
+            }
         });
         EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{c.shown});
         EXPECT_TRUE(StoredRecords(e.marker).empty());
-        if (e.rg != duplicateRG)
+        if (e.rg != duplicateRG) {
             EXPECT_TRUE(StoredInmate(e.rg).isEmpty());
+        }
     }
     EXPECT_EQ(StoredInmate(duplicateRG).value(0), duplicateRG);
 }

@@ -182,20 +182,20 @@ TEST_F(LocationForm, LimparEmptiesBothFieldsAndExecutesNothing) {
 
 TEST_F(LocationForm, LayoutCaptionAndTabOrderAreAsDeclared) {
     TfrmCadastrolocalizacao fresh; // never shown: the focus starts on the first field
-    TfrmCadastrolocalizacao* form = &fresh;
-    EXPECT_EQ(form->windowTitle(), u"Cadastro de Localizações"_qs);
-    EXPECT_EQ(form->lbNumeroLocalizacao->text(), u"Número da Localização"_qs);
-    EXPECT_EQ(form->lbNomeLocalizacao->text(), u"Nome da Localização"_qs);
-    EXPECT_EQ(form->edtNumeroLocalizacao->accessibleName(), u"Número da Localização"_qs);
-    EXPECT_EQ(form->edtNomeLocalizacao->accessibleName(), u"Nome da Localização"_qs);
-    EXPECT_EQ(form->edtLimparCamposLocalizacao->text(), u"&Limpar"_qs);
-    EXPECT_EQ(form->btnSairCadastroLocalizacao->geometry(), QRect(192, 152, 75, 25));
+    TfrmCadastrolocalizacao* unshown = &fresh;
+    EXPECT_EQ(unshown->windowTitle(), u"Cadastro de Localizações"_qs);
+    EXPECT_EQ(unshown->lbNumeroLocalizacao->text(), u"Número da Localização"_qs);
+    EXPECT_EQ(unshown->lbNomeLocalizacao->text(), u"Nome da Localização"_qs);
+    EXPECT_EQ(unshown->edtNumeroLocalizacao->accessibleName(), u"Número da Localização"_qs);
+    EXPECT_EQ(unshown->edtNomeLocalizacao->accessibleName(), u"Nome da Localização"_qs);
+    EXPECT_EQ(unshown->edtLimparCamposLocalizacao->text(), u"&Limpar"_qs);
+    EXPECT_EQ(unshown->btnSairCadastroLocalizacao->geometry(), QRect(192, 152, 75, 25));
     QStringList visited;
-    WhileShown(*form, [&] {
-        visited << FocusedControl(*form);
+    WhileShown(*unshown, [&] {
+        visited << FocusedControl(*unshown);
         for (int i = 0; i < 5; ++i) {
-            QTest::keyClick(form->focusWidget(), Qt::Key_Tab);
-            visited << FocusedControl(*form);
+            QTest::keyClick(unshown->focusWidget(), Qt::Key_Tab);
+            visited << FocusedControl(*unshown);
         }
     });
     EXPECT_EQ(visited, (QStringList{u"edtNumeroLocalizacao"_qs, u"edtNomeLocalizacao"_qs,
