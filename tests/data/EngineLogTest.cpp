@@ -122,8 +122,9 @@ TEST(EngineLog, EveryFailureGivesOneLineWithItsStateAndNoPassword) {
                                   QString::fromUtf8(c.state) + u", native "_qs))
             << line.toStdString();
         EXPECT_FALSE(line.contains(AppPassword())) << line.toStdString();
-        if (!c.wrongPassword.isEmpty())
+        if (!c.wrongPassword.isEmpty()) {
             EXPECT_FALSE(line.contains(c.wrongPassword)) << line.toStdString();
+        }
 
         // The same failure with the categories silenced leaves standard error empty.
         QStringList silenced = c.environment;
