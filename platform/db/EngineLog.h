@@ -11,6 +11,10 @@
 Q_DECLARE_LOGGING_CATEGORY(lcEngine)   // "ostravel.db"
 Q_DECLARE_LOGGING_CATEGORY(lcSettings) // "ostravel.settings"
 
-// "<UTC time stamp> <where>: SQLSTATE <state>, native <code>: <message on one line>", with the
-// password and every "PWD=" value blotted out. Writes nothing for an error already logged.
+// "SQLSTATE <state>, native <code>: <message on one line>", with `secret` (the password) and
+// every "PWD=" value blotted out.
+QString DescribeEngineError(const EDBEngineError& error, const QString& secret);
+
+// Logs "<UTC time stamp> <where>: " and the description under the error's category. Writes
+// nothing for an error already logged.
 void LogEngineError(const EDBEngineError& error, const QString& where, const QString& secret);

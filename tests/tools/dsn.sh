@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# dsn.sh OSTRAVEL_DSN: writes the data source into odbc.ini files of its own (ODBCINI,
+# ODBCSYSINI), reads them back, and checks the connection with the test cluster's settings.
+set -euo pipefail
+readonly DSN_TOOL="$1"
+: "${OSTRAVEL_TEST_DBDIR:?the database tests run under ctest, which starts the cluster}"
+PORT=$(cat "$OSTRAVEL_TEST_DBDIR/port")
+APP_PASSWORD=$(sed -n 's/^password=//p' "$OSTRAVEL_TEST_DBDIR/connection.ini")
+
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+FAILED=0
+fail() {
+    echo "FAIL: $*" >&2
+    FAILED=1
+}
+
+# A machine whose driver is registered as Debian does it, log files on.
+mkdir "$TMP/etc"
+cp /etc/odbcinst.ini "$TMP/etc/odbcinst.ini"
+grep -q '^CommLog=1' "$TMP/etc/odbcinst.ini" || fail "the copied odbcinst.ini has no CommLog=1"
+export ODBCSYSINI="$TMP/etc" ODBCINI="$TMP/user.ini"
+# An older data source with keys that must not survive.
+printf '[varzelia_odbc_dbgrad]\nDriver = old\npqopt = host=a,b\nServername = old\n' >"$ODBCINI"
+
+# run ARGS...: the tool's exit code, standard output and standard error in $rc, $out, $err.
+run() {
+    set +e
+    "$DSN_TOOL" "$@" >"$TMP/out" 2>"$TMP/err"
+    rc=$?
+    set -e
+    out=$(cat "$TMP/out")
+    err=$(cat "$TMP/err")
+}
+# section FILE NAME: the "key=value" lines of one section, blanks around "=" removed.
+section() {
+    awk -v s="[$2]" '/^\[/ { on = ($0 == s); next } on && NF' "$1" | sed 's/ *= */=/'
+}
+
+# ---- bad arguments: a usage line and exit code 2, nothing written ----
+before=$(cat "$ODBCINI")
+while IFS='|' read -r why args; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    run $args
+    [[ $rc -eq 2 ]] || fail "$why: exit code $rc, not 2"
+    [[ "$(tail -n 1 <<<"$err")" == "usage: ostravel-dsn "* ]] || fail "$why: no usage line: $err"
+    [[ -z "$out" ]] || fail "$why: printed $out"
+done <<'CASES'
+no argument|
+no server|--user-dsn --port 5432
+server without value|--server
+unknown argument|--server db1 --verbose
+port out of range|--server db1 --port 70000
+port not a number|--server db1 --port=54x
+two scopes|--server db1 --user-dsn --system-dsn
+a server twice|--server db1 --server db2
+a separator in the host|--server db1;Debug=1
+check with other arguments|--check --server db1
+value for a switch|--check=yes
+CASES
+[[ "$(cat "$ODBCINI")" == "$before" ]] || fail "bad arguments changed $ODBCINI"
+
+# ---- the user data source, replaced whole; the driver's log files off ----
+run --server 127.0.0.1 --port "$PORT" --database ostravel
+[[ $rc -eq 0 ]] || fail "writing the user data source: exit code $rc: $err"
+[[ "$out" == *"$ODBCINI"* ]] || fail "the report does not name $ODBCINI: $out"
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort='"$PORT"$'\nDatabase=ostravel\nCommLog=0\nDebug=0'
+[[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
+    fail "the data source reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
+driver=$(section "$ODBCSYSINI/odbcinst.ini" "PostgreSQL Unicode")
+grep -qx 'CommLog=0' <<<"$driver" && grep -qx 'Debug=0' <<<"$driver" ||
+    fail "the driver's log files are not off: $driver"
+count=$(grep '^UsageCount' <<<"$driver")
+# Once off, a second run leaves the driver alone.
+run --server 127.0.0.1 --port "$PORT"
+[[ $rc -eq 0 ]] || fail "writing again: exit code $rc: $err"
+[[ "$(section "$ODBCSYSINI/odbcinst.ini" "PostgreSQL Unicode")" == "$driver" ]] ||
+    fail "the second run changed the driver ($count before)"
+
+# ---- --check: one line, the exit code says it ----
+run --check
+[[ $rc -eq 0 && "$out" == "ok: varzelia_odbc_dbgrad connects as "* ]] ||
+    fail "check of a working data source: exit code $rc: $out $err"
+[[ $(wc -l <"$TMP/out") -eq 1 && -z "$err" ]] || fail "check printed more than one line: $out $err"
+
+wrong=zqxjkvw
+OSTRAVEL_DB_PASSWORD=$wrong run --check
+[[ $rc -eq 1 && "$out" == "failed: varzelia_odbc_dbgrad as "*"SQLSTATE 08001"*"password authentication failed"* ]] ||
+    fail "check with a wrong password: exit code $rc: $out $err"
+[[ "$out$err" != *"$wrong"* && "$out$err" != *"$APP_PASSWORD"* ]] || fail "a password was printed: $out"
+[[ $(wc -l <"$TMP/out") -eq 1 && -z "$err" ]] || fail "check printed more than one line: $out $err"
+
+# A port where nothing listens (taken from the kernel and given back).
+closed=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+run --server 127.0.0.1 --port "$closed"
+[[ $rc -eq 0 ]] || fail "writing a data source with a closed port: exit code $rc: $err"
+run --check
+[[ $rc -eq 1 && "$out" == "failed: "*"SQLSTATE 08001"*"$closed"* ]] ||
+    fail "check against a closed port: exit code $rc: $out $err"
+
+# A settings problem is a failed check too, with the file's name.
+printf '[database]\npassword=%s\n' "$APP_PASSWORD" >"$TMP/open.ini"
+chmod 644 "$TMP/open.ini"
+OSTRAVEL_CONFIG="$TMP/open.ini" run --check
+[[ $rc -eq 1 && "$out" == "failed: "*"$TMP/open.ini"* && "$out" != *"$APP_PASSWORD"* ]] ||
+    fail "check with a settings file others can read: exit code $rc: $out $err"
+
+# ---- the system data source goes to ODBCSYSINI's odbc.ini ----
+run --system-dsn --server /var/run/postgresql --database other
+[[ $rc -eq 0 ]] || fail "writing the system data source: exit code $rc: $err"
+section "$ODBCSYSINI/odbc.ini" varzelia_odbc_dbgrad | grep -qx 'Servername=/var/run/postgresql' ||
+    fail "the system data source reads back as: $(section "$ODBCSYSINI/odbc.ini" varzelia_odbc_dbgrad)"
+section "$ODBCSYSINI/odbc.ini" varzelia_odbc_dbgrad | grep -qx 'Database=other' ||
+    fail "the system data source has not the database given"
+
+exit $FAILED

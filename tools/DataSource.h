@@ -1,0 +1,40 @@
+#pragma once
+
+// What ostravel-dsn writes: the data source varzelia_odbc_dbgrad on psqlODBC's Unicode driver,
+// and that driver's own section with psqlODBC's log files off. Texts in odbcinst's template
+// format ("[name]" then "key = value" lines).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+inline const QString kDataSourceName = QStringLiteral("varzelia_odbc_dbgrad");
+inline const QString kDriverName = QStringLiteral("PostgreSQL Unicode");
+
+struct Server {
+    QString host; // a host name, an address or a Unix socket folder
+    int port = 5432;
+};
+
+struct DataSourceOptions {
+    enum class Action { Write, Check } action = Action::Write;
+    enum class Scope { User, System } scope = Scope::User;
+    QList<Server> servers; // one today; several would go through pqopt (see DataSourceKeys)
+    QString database = QStringLiteral("ostravel");
+};
+
+// The options of a command line (without the program's name), or the reason it is wrong.
+struct ParsedArguments {
+    std::optional<DataSourceOptions> options;
+    QString error;
+};
+ParsedArguments ParseArguments(const QStringList& arguments);
+QString UsageLine();
+
+// The data source's section, ready for `odbcinst -i -s -f`.
+QString DataSourceTemplate(const DataSourceOptions& options);
+// The driver's section, ready for `odbcinst -i -d -f`: psqlODBC reads its CommLog and Debug
+// switches from here whatever the data source says.
+QString DriverTemplate();
