@@ -1,5 +1,7 @@
 #include "platform/ui/DialogBox.h"
 
+#include "platform/ui/MessageText.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,6 +42,14 @@ QRect ScreenArea() {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// What a window manager adds above and below the box (caption bar and borders), kept free: the
+// box is centred, so half of it lies on either side.
+int FrameAllowance(const QWidget& box) {
+    const QStyle* style = box.style();
+    return 2 * (style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box) +
+                2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box));
+}
+
 } // namespace
 
 DialogBox::DialogBox(const DialogRequest& request) : iconKind_(IconFor(request)) {
@@ -65,23 +75,19 @@ DialogBox::DialogBox(const DialogRequest& request) : iconKind_(IconFor(request))
         row->addWidget(icon);
     }
 
-    text_ = new QLabel(this);
+    text_ = new MessageText(request.text, this);
     text_->setObjectName(u"text"_qs);
-    text_->setTextFormat(Qt::PlainText);
-    text_->setText(request.text);
-    text_->setWordWrap(true);
     // Wrapped at half the screen's width: as wide as the longest line up to that limit.
-    const int limit = ScreenArea().width() / 2;
-    int widest = 0;
-    for (const QString& line : request.text.split(u'\n'))
-        widest = qMax(widest, text_->fontMetrics().horizontalAdvance(line));
-    text_->setFixedWidth(qBound(1, widest + 2, limit));
-    row->addWidget(text_);
+    const QRect screen = ScreenArea();
+    const int limit = screen.width() / 2;
+    text_->WrapAt(qBound(1, text_->NaturalWidth(limit) + 2, limit));
+    row->addWidget(text_, 0, Qt::AlignTop);
 
     ok_ = new QPushButton(u"OK"_qs, this);
     ok_->setObjectName(u"ok"_qs);
     ok_->setDefault(true); // Enter presses it
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    ok_->installEventFilter(this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok_);
@@ -89,9 +95,15 @@ DialogBox::DialogBox(const DialogRequest& request) : iconKind_(IconFor(request))
     outer->addLayout(buttons);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // Never taller than the screen's available area, the window's frame included: past that
+    // the text scrolls and the OK button stays in view.
+    layout()->activate();
+    const int chrome = sizeHint().height() - text_->height();
+    text_->LimitHeight(screen.height() - FrameAllowance(*this) - chrome);
+    layout()->activate();
     adjustSize();
     QRect frame(QPoint(), size());
-    frame.moveCenter(ScreenArea().center());
+    frame.moveCenter(screen.center());
     move(frame.topLeft());
 }
 
@@ -106,6 +118,26 @@ void DialogBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool DialogBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ok_ && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // The focus stays on OK (a button would take the arrows to move the focus): these
+            // keys scroll a long text.
+            QCoreApplication::sendEvent(text_, event);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 std::unique_ptr<DialogBox> BuildDialogBox(const DialogRequest& request) {

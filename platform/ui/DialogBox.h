@@ -6,19 +6,21 @@
 
 #include <memory>
 
-class QLabel;
+class MessageText;
 class QPushButton;
 
 // The real box for a dialog request, built but not shown, so that its caption, icon, text and
 // buttons can be inspected without running it. Its one button is "OK"; Enter, Esc and the close
-// box all press it. The text wraps at half the screen's width; the box is centred on the screen.
+// box all press it. The text wraps at half the screen's width, a long word breaking inside it; the
+// box is centred on the screen and never taller than its available area: a longer text scrolls
+// (Up, Down, Page Up, Page Down, Home and End, or the mouse) with OK in view.
 class DialogBox : public QDialog {
     Q_OBJECT
 public:
     explicit DialogBox(const DialogRequest& request);
 
     QPushButton* OkButton() const { return ok_; }
-    QLabel* TextLabel() const { return text_; }
+    MessageText* Text() const { return text_; }
     // The standard icon shown (a QStyle::StandardPixmap), or -1 for none.
     int IconKind() const { return iconKind_; }
 
@@ -26,10 +28,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override; // scrolling keys on OK
 
 private:
     QPushButton* ok_ = nullptr;
-    QLabel* text_ = nullptr;
+    MessageText* text_ = nullptr;
     int iconKind_ = -1;
 };
 

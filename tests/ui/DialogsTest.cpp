@@ -3,14 +3,17 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "platform/ui/DialogBox.h"
+#include "platform/ui/MessageText.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,7 @@ TEST(Dialogs, BoxesShowTheirCaptionIconAndOneOkButton) {
         EXPECT_EQ(box->windowTitle(), c.request.caption);
         EXPECT_EQ(box->IconKind(), c.icon);
         EXPECT_EQ(box->findChild<QLabel*>(u"icon"_qs) != nullptr, c.icon >= 0);
-        EXPECT_EQ(box->TextLabel()->text(), c.request.text);
+        EXPECT_EQ(box->Text()->Text(), c.request.text);
         const auto buttons = box->findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 1);
         EXPECT_EQ(buttons[0]->text(), u"OK"_qs);
@@ -80,17 +83,120 @@ TEST(Dialogs, TextWrapsAtHalfTheScreenAndTheBoxIsCentred) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QString longText = QString(u"palavra "_qs).repeated(200);
     auto wide = BuildDialogBox({DialogRequest::Kind::Message, u"Orvanto"_qs, longText});
-    EXPECT_EQ(wide->TextLabel()->width(), screen.width() / 2);
-    EXPECT_TRUE(wide->TextLabel()->wordWrap());
-    EXPECT_GT(wide->TextLabel()->height(), 3 * wide->TextLabel()->fontMetrics().height());
+    EXPECT_EQ(wide->Text()->width(), screen.width() / 2);
+    EXPECT_GT(wide->Text()->LineCount(), 3);
+    EXPECT_GT(wide->Text()->height(), 3 * wide->Text()->fontMetrics().height());
 
     auto narrow = BuildDialogBox({DialogRequest::Kind::Message, u"Orvanto"_qs, u"curto"_qs});
-    EXPECT_LT(narrow->TextLabel()->width(), screen.width() / 4);
+    EXPECT_LT(narrow->Text()->width(), screen.width() / 4);
 
     for (DialogBox* box : {wide.get(), narrow.get()}) {
         const QRect placed(box->pos(), box->size());
         EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 2);
     }
+}
+
+// Long texts of every box kind: the box lies inside the screen's available area with its OK
+// button in view, every line fits the wrapping width (a long word breaks inside it, never
+// between a character and its combining mark or inside a surrogate pair), the lines hold the
+// whole text in order, and the keys reach its last line.
+TEST(Dialogs, LongTextsFitTheScreenAndScrollToTheirEnd) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString digits200 = QString(u"1234567890"_qs).repeated(20);
+    const QString words8000 = QString(u"palavra ab "_qs).repeated(730);
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"200 digits in an integer message",
+         u"'"_qs + digits200 + u"' is not a valid integer value."_qs},
+        {"8,000 characters of words",
+         u"'"_qs + words8000 + u"' is not a valid floating point value."_qs},
+        {"8,000 characters of one word", QString(u"x"_qs).repeated(8000) + u" fim."_qs},
+        {"many short lines",
+         QString(u"Problemas com o Banco de Dados\r\n"_qs).repeated(300) + u"fim"_qs},
+        {"combining marks and surrogate pairs",
+         QString(u"a\u0303\u00e7"_qs).repeated(1500) + QString(u"\U0001D11E"_qs).repeated(1500)},
+        {"10 MB pasted into a number field", u"'"_qs +
+                                                 QString(u"9876543210"_qs).repeated(1'000'000) +
+                                                 u"' is not a valid integer value."_qs},
+    };
+    const DialogRequest::Kind kinds[] = {DialogRequest::Kind::Message, DialogRequest::Kind::Error,
+                                         DialogRequest::Kind::ApplicationError};
+    for (const Case& c : cases) {
+        for (DialogRequest::Kind kind : kinds) {
+            SCOPED_TRACE(testing::Message() << c.name << ", kind " << int(kind));
+            auto box = BuildDialogBox({kind, u"Orvanto"_qs, c.text});
+            ShowActive(*box);
+            EXPECT_TRUE(screen.contains(QRect(box->pos(), box->size())))
+                << "box at " << box->y() << " to " << box->y() + box->height() << ", screen "
+                << screen.top() << " to " << screen.bottom();
+            QPushButton* ok = box->OkButton();
+            EXPECT_TRUE(ok->isVisible());
+            EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint()), ok->size())));
+            EXPECT_EQ(QApplication::focusWidget(), ok);
+
+            const MessageText& text = *box->Text();
+            EXPECT_LE(text.WrapWidth(), screen.width() / 2);
+            EXPECT_EQ(text.Text(), c.text);
+            // The lines, in order, are the text less its line breaks.
+            const QFontMetricsF metrics(text.font());
+            qsizetype at = 0;
+            bool fits = true, splitsCluster = false, inOrder = true;
+            for (qsizetype i = 0; i < text.LineCount(); ++i) {
+                const QString line = text.LineText(i);
+                inOrder = inOrder && QStringView(c.text).mid(at, line.size()) == line;
+                at += line.size();
+                if (at < c.text.size() && c.text[at] == u'\r')
+                    ++at;
+                if (at < c.text.size() && c.text[at] == u'\n')
+                    ++at;
+                if (!line.isEmpty())
+                    splitsCluster = splitsCluster || line[0].isMark() || line[0].isLowSurrogate();
+                if (i < 300 || i >= text.LineCount() - 300) // both ends of a long text
+                    fits = fits && metrics.horizontalAdvance(line.trimmed()) <= text.WrapWidth();
+            }
+            EXPECT_TRUE(inOrder);
+            EXPECT_EQ(at, c.text.size());
+            EXPECT_TRUE(fits);
+            EXPECT_FALSE(splitsCluster);
+            EXPECT_GT(text.LineCount(), 1);
+
+            // From the first line, the keys pressed on the box reach the last one and back.
+            EXPECT_EQ(text.FirstVisibleLine(), 0);
+            EXPECT_EQ(text.Scrolls(), text.LastVisibleLine() < text.LineCount() - 1);
+            if (text.LineCount() < 2000) {
+                qsizetype seen = text.LastVisibleLine();
+                while (seen < text.LineCount() - 1) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+                    ASSERT_LE(text.FirstVisibleLine(), seen + 1) << "a line was skipped";
+                    ASSERT_GT(text.LastVisibleLine(), seen) << "Page Down did not scroll";
+                    seen = text.LastVisibleLine();
+                }
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            EXPECT_EQ(text.LastVisibleLine(), text.LineCount() - 1);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+            EXPECT_EQ(text.FirstVisibleLine(), 0);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(text.FirstVisibleLine(), text.Scrolls() ? 1 : 0);
+            EXPECT_TRUE(box->isVisible()); // no scrolling key answered the box
+        }
+    }
+}
+
+// The mouse wheel over the text scrolls it too.
+TEST(Dialogs, TheWheelScrollsALongText) {
+    auto box = BuildDialogBox(
+        {DialogRequest::Kind::Message, u"Orvanto"_qs, QString(u"linha\n"_qs).repeated(500)});
+    ShowActive(*box);
+    QWidget* viewport = box->Text()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_GT(box->Text()->FirstVisibleLine(), 0);
 }
 
 } // namespace
