@@ -209,8 +209,13 @@ void TForm::ShowForm() {
                 break;
             }
     }
-    if (focus)
+    if (focus) {
         focus->setFocus(Qt::ActiveWindowFocusReason);
+        // A combo box that starts with the focus has its text selected, so typing replaces it
+        // (the focus-in comes with the window's activation, which says nothing of a showing).
+        if (auto* box = qobject_cast<TComboBox*>(focus))
+            box->lineEdit()->selectAll();
+    }
     d->shownBefore = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include <limits>
@@ -44,6 +45,10 @@ QChar AcceleratorLetterOf(const QString& caption) {
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    // Qt's default completer completes inline and ignores case: typing "4" with "40" in the list
+    // shows "40", and leaving the box turns "s" into the item "S". The text line keeps what was
+    // typed; without a completer, leaving the box matches items case-sensitively only.
+    setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
     lineEdit()->setMaxLength(NoLengthLimit);
@@ -66,6 +71,23 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     connect(m, &QAbstractItemModel::rowsRemoved, this, restore);
     connect(m, &QAbstractItemModel::modelAboutToBeReset, this, save);
     connect(m, &QAbstractItemModel::modelReset, this, restore);
+}
+
+void TComboBox::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    // Entered by the keyboard or by code, the whole text is selected, so typing replaces it (Qt
+    // selects it only when nothing is selected yet). A click keeps the cursor where it went, and
+    // the return from another window (a message box, the drop-down list) keeps the selection.
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+        lineEdit()->selectAll();
+        break;
+    default:
+        break;
+    }
 }
 
 void TComboBox::KeepText(const QString& text) {

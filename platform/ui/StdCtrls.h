@@ -37,8 +37,10 @@ public:
     QChar AcceleratorLetter() const; // the character after "&", or a null QChar
 };
 
-// An editable drop-down combo box, unsorted. Enter never inserts the typed text, adding items
-// never selects one, and the text line starts with the declared initial text (or empty).
+// An editable drop-down combo box, unsorted. The text line holds what was typed: no completion,
+// no case folding (the drop-down list still offers the items). Enter never inserts the typed
+// text, adding items never selects one, and the text line starts with the declared initial text
+// (or empty). Entered by Tab, Shift+Tab or code, its whole text is selected.
 // The declared items stay first; a lookup fill replaces the rows it put there the last time.
 class TComboBox : public QComboBox {
     Q_OBJECT
@@ -56,6 +58,9 @@ public:
                                 // initial text
     void ReplaceLookupItems(const QStringList& rows); // in one step; the text line is kept
     void Reset(); // text line back to the initial text; the items stay
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void KeepText(const QString& text); // the text line shows text, no item selected unless equal

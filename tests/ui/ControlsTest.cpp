@@ -6,6 +6,7 @@
 #include "platform/ui/Mask.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -278,6 +279,94 @@ TEST(ComboBox, EnterNeverInsertsAndResetKeepsTheItems) {
     form.ResetEntryFields();
     EXPECT_EQ(box->Text(), u"-Selecione-"_qs);
     EXPECT_EQ(box->count(), 3);
+}
+
+// A form with a combo box between two edits and a button, the box holding items that begin
+// with what is typed and differ from it in case only.
+struct ComboForm {
+    TestForm form;
+    TEdit* before = AddControl<TEdit>(&form, 0, u"edtAntes"_qs);
+    TComboBox* box = AddControl<TComboBox>(&form, 1, u"cbNumLocSetor"_qs);
+    TEdit* after = AddControl<TEdit>(&form, 2, u"edtDepois"_qs);
+    TButton* button = AddControl<TButton>(&form, 3, u"btnCadastrar"_qs);
+    QString sent; // the text line when the button was clicked
+
+    explicit ComboForm(bool boxFirst = false) {
+        if (boxFirst)
+            before->setProperty("tabNumber", 5);
+        box->setInitialText(u"-Selecinone-"_qs);
+        box->addItems({u"40"_qs, u"4"_qs, u"S"_qs, u"Sim"_qs});
+        before->setGeometry(8, 8, 80, 21);
+        box->setGeometry(8, 40, 80, 21);
+        after->setGeometry(8, 72, 80, 21);
+        button->setGeometry(8, 104, 75, 25);
+        button->setText(u"&Cadastrar"_qs);
+        form.OnClick(button, [this] { sent = box->Text(); });
+        form.InitForm(0, 0, 300, 200);
+    }
+};
+
+TEST(ComboBox, TheTextLineKeepsWhatWasTypedNoCompletionNoCaseFolding) {
+    ComboForm f;
+    ShowActive(f.form);
+    const QString typed[] = {u"4"_qs, u"s"_qs, u"si"_qs, u"x"_qs};
+    for (const QString& text : typed) {
+        SCOPED_TRACE(text.toStdString());
+        f.box->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.box, text);
+        EXPECT_EQ(f.box->Text(), text);
+        EXPECT_FALSE(f.box->lineEdit()->hasSelectedText()); // nothing proposed after it
+        QTest::keyClick(f.box, Qt::Key_Return);
+        QTest::keyClick(f.box, Qt::Key_C, Qt::AltModifier); // the focus stays in the box
+        EXPECT_EQ(f.sent, text);
+        QTest::mouseClick(f.button, Qt::LeftButton); // the box is left for the button
+        EXPECT_EQ(f.sent, text);
+        f.box->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.box, text);
+        QTest::keyClick(f.box, Qt::Key_Tab);
+        EXPECT_EQ(f.box->Text(), text);
+        EXPECT_EQ(f.box->count(), 4);
+    }
+    // The list still lets the user pick an item.
+    f.box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.box, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = f.box->view();
+    ASSERT_TRUE(list->isVisible());
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(f.box->Text(), u"4"_qs);
+}
+
+TEST(ComboBox, EnteredByTabShiftTabCodeOrTheFormsShowingItsWholeTextIsSelected) {
+    ComboForm f(/*boxFirst=*/true); // the focus starts in the box when the form is shown
+    auto selected = [&] { return f.box->lineEdit()->selectedText(); };
+    WhileShown(f.form, [&] {
+        ASSERT_EQ(QApplication::focusWidget(), f.box);
+        EXPECT_EQ(selected(), u"-Selecinone-"_qs);
+        QTest::keyClicks(f.box, u"3"_qs);
+        EXPECT_EQ(f.box->Text(), u"3"_qs);
+
+        f.box->SetText(u"-Selecinone-"_qs);
+        f.after->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.after, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), f.box);
+        EXPECT_EQ(selected(), u"-Selecinone-"_qs);
+
+        f.before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.before, Qt::Key_Tab); // from the last field round to the box
+        ASSERT_EQ(QApplication::focusWidget(), f.box);
+        EXPECT_EQ(selected(), u"-Selecinone-"_qs);
+
+        f.after->setFocus(Qt::TabFocusReason);
+        f.box->setFocus(Qt::OtherFocusReason); // a failed conversion puts the focus there
+        EXPECT_EQ(selected(), u"-Selecinone-"_qs);
+
+        // A click puts the cursor where it was clicked.
+        f.after->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(f.box->lineEdit(), Qt::LeftButton, {}, QPoint(4, 10));
+        ASSERT_EQ(QApplication::focusWidget(), f.box);
+        EXPECT_FALSE(f.box->lineEdit()->hasSelectedText());
+    });
 }
 
 TEST(ComboBox, HundredThousandRowFill) {

@@ -42,6 +42,9 @@ void WhileShown(TForm& form, const std::function<void()>& whileShown) {
     std::exception_ptr failure;
     QTimer::singleShot(0, &form, [&] {
         try {
+            // The active window, as for a user: focus changes then send their events (the
+            // combo box's and the masked edit's own handling runs on them).
+            QApplication::setActiveWindow(&form);
             whileShown();
         } catch (...) {
             failure = std::current_exception();

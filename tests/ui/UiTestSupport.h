@@ -65,6 +65,7 @@ template <class T> T* AddControl(QWidget* parent, int tabNumber, const QString& 
 // Shows the form non-modally and makes it the active window (focus events need that).
 void ShowActive(QWidget& form);
 
-// Shows the form with ShowModal and runs whileShown inside its modal loop, then closes it.
+// Shows the form with ShowModal, makes it the active window and runs whileShown inside its
+// modal loop, then closes it.
 // A failure inside is rethrown after ShowModal returns.
 void WhileShown(TForm& form, const std::function<void()>& whileShown);

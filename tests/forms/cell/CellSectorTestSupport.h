@@ -18,9 +18,10 @@ inline QString Num(int n) {
     return QString::number(n);
 }
 
-// A location of this test alone; returns its number.
-inline QString InsertLocation() {
-    const QString n = Num(UniqueNumber());
+// A location of this test alone (a unique number unless given); returns its number.
+inline QString InsertLocation(QString n = {}) {
+    if (n.isEmpty())
+        n = Num(UniqueNumber());
     AdminExec(u"insert into ostravel.localizacao (numlocaliz, nome) values (?::int, ?)"_qs,
               {n, u"Ala "_qs + n});
     return n;
@@ -36,7 +37,6 @@ inline void Choose(TComboBox* box, const QString& item) {
     ASSERT_GE(i, 0) << item.toStdString() << " is not in " << box->objectName().toStdString();
     box->setCurrentIndex(i);
 }
-
 
 // Shows the form once while the database refuses the password (the settings are read at each
 // connect), and checks that the form was shown all the same.

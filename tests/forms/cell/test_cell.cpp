@@ -23,9 +23,11 @@ void CreateObjects() {
     Application->CreateForm(dmbd2);
 }
 
-// A staff member of this test alone; returns the identity number.
-QString InsertStaff() {
-    const QString rg = u"RG"_qs + Num(UniqueNumber());
+// A staff member of this test alone (a unique identity number unless given); returns the
+// identity number.
+QString InsertStaff(QString rg = {}) {
+    if (rg.isEmpty())
+        rg = u"RG"_qs + Num(UniqueNumber());
     AdminExec(u"insert into ostravel.funcionario (rg, nome) values (?, ?)"_qs,
               {rg, u"Funcionário "_qs + rg});
     return rg;
@@ -144,6 +146,64 @@ TEST_F(CellForm, ALocationTypedByHandThatIsNoNumberIsRefusedByTheServer) {
     EXPECT_EQ(Dialogs().shown[0].caption, u"Error"_qs);
     EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o Banco de Dados"_qs);
     EXPECT_TRUE(StoredCell(cell).isEmpty());
+}
+
+// Each combo box sends its text line as typed, however the button is pressed: never a listed
+// item that begins with it or that differs from it in case only.
+TEST_F(CellForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
+    // Listed in this order: an item and then the one it begins with ("RG40", "RG4").
+    const QString rgLonger = InsertStaff(u"RG"_qs + Num(UniqueNumber()));
+    const QString rg = InsertStaff(rgLonger.chopped(1));
+    const int locLonger = UniqueNumber();
+    InsertLocation(Num(locLonger));
+    const QString loc = InsertLocation(Num(locLonger / 10));
+    int other = UniqueNumber();
+    while (other / 10 == locLonger / 10)
+        other = UniqueNumber();
+    InsertLocation(Num(other));
+    const QString unlisted = Num(other / 10); // begins a listed location, is none itself
+
+    struct Case {
+        TComboBox* Ui::TfrmCadastroCelas::*box;
+        int parameter; // of spCadCela
+        QString typed;
+        bool stored; // else refused by the server
+    } cases[] = {
+        {&Ui::TfrmCadastroCelas::cbCelaEspecial, 2, u"S"_qs, true},
+        {&Ui::TfrmCadastroCelas::cbCelaEspecial, 2, u"s"_qs, false}, // the server wants S or N
+        {&Ui::TfrmCadastroCelas::cbCelaEspecial, 2, u"X"_qs, false},
+        {&Ui::TfrmCadastroCelas::cbRGResp, 3, rg, true},
+        {&Ui::TfrmCadastroCelas::cbRGResp, 3, rg.toLower(), false},
+        {&Ui::TfrmCadastroCelas::cbLocalizacaoCela, 4, loc, true},
+        {&Ui::TfrmCadastroCelas::cbLocalizacaoCela, 4, unlisted, false},
+    };
+    for (const Case& c : cases) {
+        for (const Press how : EveryPress) {
+            TComboBox* box = form->*c.box;
+            SCOPED_TRACE(box->objectName().toStdString() + " \"" + c.typed.toStdString() + "\", " +
+                         PressName(how));
+            Dialogs().Clear();
+            const QString cell = Num(UniqueNumber());
+            WhileShown(*form, [&] {
+                ASSERT_GE(form->cbRGResp->findText(rgLonger), 0);
+                TypeFields({cell, u"2"_qs, u"N"_qs, rgLonger, Num(locLonger)});
+                TypeInto(box, c.typed);
+                PressButton(form->btnCadastrar, how);
+                EXPECT_EQ(box->Text(), c.typed);
+            });
+            EXPECT_EQ(std::get<QString>(dmbd2->spCadCela->Param(c.parameter).GetValue()), c.typed);
+            QStringList expected{u"2"_qs, u"N"_qs, rgLonger, Num(locLonger)};
+            expected[c.parameter - 1] = c.typed;
+            if (c.stored) {
+                EXPECT_TRUE(Dialogs().Texts().empty()) << Dialogs().Texts().front().toStdString();
+                EXPECT_EQ(StoredCell(cell), expected);
+            } else {
+                EXPECT_EQ(Dialogs().Texts(),
+                          std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+                EXPECT_TRUE(StoredCell(cell).isEmpty());
+            }
+        }
+    }
 }
 
 TEST_F(CellForm, LimparEmptiesTheFieldsKeepsTheItemsAndExecutesNothing) {

@@ -37,15 +37,17 @@ QString UniqueRG() {
     return u"D"_qs + QString::number(UniqueNumber(), 36);
 }
 
-// A cell of this test alone, with its own location and responsible staff member.
-QString InsertCell() {
+// A cell of this test alone (a unique number unless given), with its own location and
+// responsible staff member.
+QString InsertCell(QString cell = {}) {
     const QString rg = u"F"_qs + QString::number(UniqueNumber(), 36);
     AdminExec(u"insert into ostravel.funcionario (rg, nome) values (?, ?)"_qs,
               {rg, u"Guarda "_qs + rg});
     const QString loc = Num(UniqueNumber());
     AdminExec(u"insert into ostravel.localizacao (numlocaliz, nome) values (?::int, ?)"_qs,
               {loc, u"Bloco "_qs + loc});
-    const QString cell = Num(UniqueNumber());
+    if (cell.isEmpty())
+        cell = Num(UniqueNumber());
     AdminExec(u"insert into ostravel.cela (numcela, capacidade, ehespecial, rgresponsavel, "
               "numlocaliz) values (?::int, 4, 'N', ?, ?::int)"_qs,
               {cell, rg, loc});
@@ -84,7 +86,6 @@ void Choose(TComboBox* box, const QString& item) {
     ASSERT_GE(i, 0) << item.toStdString() << " is not in " << box->objectName().toStdString();
     box->setCurrentIndex(i);
 }
-
 
 // What a user types for a complete, valid registration. Dates are typed digit by digit: the
 // mask supplies the separators.
@@ -291,6 +292,51 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
         }
     }
     EXPECT_EQ(StoredInmate(duplicateRG).value(0), duplicateRG);
+}
+
+// Each kind of combo box sends its text line as typed, however the button is pressed: never a
+// listed item that begins with it or that differs from it in case only.
+TEST_F(InmateForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
+    // Listed in this order: a cell and then the one it begins with ("40", "4").
+    const int longer = UniqueNumber();
+    InsertCell(Num(longer));
+    const QString cell = InsertCell(Num(longer / 10));
+    constexpr int schooling = -1; // read from the psychological record
+    struct Case {
+        TComboBox* Ui::TfrmCadastrarDetento::*box;
+        QString typed;
+        int column; // of StoredInmate, or schooling
+        QString stored;
+    } cases[] = {
+        {&Ui::TfrmCadastrarDetento::cbSexo, u"m"_qs, 3, u"m"_qs},
+        {&Ui::TfrmCadastrarDetento::cbCorPele, u"Mul"_qs, 14, u"Mul"_qs},
+        {&Ui::TfrmCadastrarDetento::cbCabelo2, u"Liso"_qs, 17, u"Castanho Liso"_qs},
+        {&Ui::TfrmCadastrarDetento::cbEscolaridade, u"ensino"_qs, schooling, u"ensino"_qs},
+        {&Ui::TfrmCadastrarDetento::cbGrauperic, u"5"_qs, 19, u"5"_qs},
+        {&Ui::TfrmCadastrarDetento::cbCela, cell, 22, cell},
+    };
+    for (const Case& c : cases) {
+        for (const Press how : EveryPress) {
+            Entry e = NewEntry();
+            TfrmCadastrarDetento form;
+            TComboBox* box = form.*c.box;
+            SCOPED_TRACE(box->objectName().toStdString() + " \"" + c.typed.toStdString() + "\", " +
+                         PressName(how));
+            Dialogs().Clear();
+            WhileShown(form, [&] {
+                FillValid(form, e);
+                TypeInto(box, c.typed);
+                PressButton(form.btnCadastrar, how);
+                EXPECT_EQ(box->Text(), c.typed);
+            });
+            EXPECT_EQ(Dialogs().Texts(),
+                      std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
+            const std::vector<QStringList> records = StoredRecords(e.marker);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(c.column == schooling ? records[0][0] : StoredInmate(e.rg).value(c.column),
+                      c.stored);
+        }
+    }
 }
 
 TEST_F(InmateForm, AnUntouchedExitDateStoresTheInmateWithoutReleaseDate) {

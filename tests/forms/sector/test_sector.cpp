@@ -114,6 +114,86 @@ TEST_F(SectorForm, AnUnknownLocationIsRefusedByTheServer) {
     EXPECT_TRUE(StoredSector(sector).isEmpty());
 }
 
+// The location list sends its text line as typed, however the button is pressed: never a
+// listed location that begins with it.
+TEST_F(SectorForm, TheLocationTypedIsTheLocationSentHoweverTheButtonIsPressed) {
+    // Listed in this order: a location and then the one whose number begins it ("40", "4");
+    // a location whose number begins with a number that is no location.
+    const int longer = UniqueNumber();
+    const QString prefix = InsertLocation(Num(longer));
+    const QString shorter = InsertLocation(Num(longer / 10));
+    int other = UniqueNumber();
+    while (other / 10 == longer / 10)
+        other = UniqueNumber();
+    InsertLocation(Num(other));
+    const QString unlisted = Num(other / 10);
+    struct Case {
+        QString typed;
+        bool stored; // else refused by the server: no such location
+    } cases[] = {{shorter, true}, {unlisted, false}, {prefix, true}};
+    for (const Case& c : cases) {
+        for (const Press how : EveryPress) {
+            SCOPED_TRACE(c.typed.toStdString() + ", " + PressName(how));
+            Dialogs().Clear();
+            const QString sector = Num(UniqueNumber());
+            WhileShown(*form, [&] {
+                ASSERT_GT(form->cbNumLocSetor->findText(Num(longer)), -1);
+                TypeInto(form->edtNumeroSetor, sector);
+                TypeInto(form->edtNomeSetor, u"Ala"_qs);
+                TypeInto(form->cbNumLocSetor, c.typed);
+                PressButton(form->btnCadastrar, how);
+                EXPECT_EQ(form->cbNumLocSetor->Text(), c.typed);
+            });
+            EXPECT_EQ(std::get<int>(dmbd2->spCadSetor->Param(2).GetValue()), c.typed.toInt());
+            if (c.stored) {
+                EXPECT_EQ(Dialogs().Texts(),
+                          std::vector<QString>{u"message: Setor Cadastrado com sucesso!"_qs});
+                EXPECT_EQ(StoredSector(sector), (QStringList{u"Ala"_qs, c.typed}));
+            } else {
+                EXPECT_EQ(Dialogs().Texts(),
+                          std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+                EXPECT_TRUE(StoredSector(sector).isEmpty());
+            }
+        }
+    }
+}
+
+// Keys only: the location list, entered when the form opens, by Shift+Tab and after a failed
+// conversion, has its whole text selected, so what is typed replaces it.
+TEST_F(SectorForm, TypingInTheLocationListReplacesItsTextWhereverTheFocusCameFrom) {
+    const QString loc = InsertLocation();
+    const QString sector = Num(UniqueNumber());
+    TfrmCadastroSetores fresh;
+    WhileShown(fresh, [&] {
+        auto keys = [&](const QString& text) { QTest::keyClicks(fresh.focusWidget(), text); };
+        auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(fresh.focusWidget(), k, mods);
+        };
+        keys(u"3"_qs); // the form opens with the focus in the list
+        EXPECT_EQ(fresh.cbNumLocSetor->Text(), u"3"_qs);
+        key(Qt::Key_Tab);
+        keys(sector);
+        key(Qt::Key_Tab);
+        keys(u"Ala"_qs);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(FocusedControl(fresh), u"cbNumLocSetor"_qs);
+        keys(u"x"_qs);
+        EXPECT_EQ(fresh.cbNumLocSetor->Text(), u"x"_qs);
+        key(Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(Dialogs().Texts(),
+                  std::vector<QString>{u"application error: 'x' is not a valid integer value."_qs});
+        ASSERT_EQ(FocusedControl(fresh), u"cbNumLocSetor"_qs);
+        keys(loc);
+        EXPECT_EQ(fresh.cbNumLocSetor->Text(), loc);
+        Dialogs().Clear();
+        key(Qt::Key_C, Qt::AltModifier);
+    });
+    EXPECT_EQ(Dialogs().Texts(),
+              std::vector<QString>{u"message: Setor Cadastrado com sucesso!"_qs});
+    EXPECT_EQ(StoredSector(sector), (QStringList{u"Ala"_qs, loc}));
+}
+
 TEST_F(SectorForm, EveryFieldStartsAsDeclaredAndIsNamedByItsLabel) {
     TfrmCadastroSetores fresh;
     EXPECT_EQ(fresh.cbNumLocSetor->accessibleName(), fresh.lbNumeroLocalizacaoSetor->text());

@@ -1,7 +1,9 @@
 #include "tests/forms/support/FormTestSupport.h"
 
 #include "platform/core/FormatSettings.h"
+#include "platform/ui/StdCtrls.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,6 +21,38 @@ void TypeInto(QWidget* field, const QString& text) {
             line = combo->lineEdit();
     ASSERT_NE(line, nullptr) << "not a text field";
     TypeLetters(line, text);
+}
+
+const char* PressName(Press how) {
+    switch (how) {
+    case Press::Mouse:
+        return "mouse click";
+    case Press::AltKey:
+        return "Alt+letter";
+    case Press::TabThenMouse:
+        return "Tab, then mouse click";
+    }
+    return "?";
+}
+
+void PressButton(QAbstractButton* button, Press how) {
+    QWidget* focused = button->window()->focusWidget();
+    ASSERT_NE(focused, nullptr) << "nothing has the focus";
+    switch (how) {
+    case Press::Mouse:
+        QTest::mouseClick(button, Qt::LeftButton);
+        break;
+    case Press::AltKey: {
+        const QChar letter = AcceleratorLetterOf(button->text());
+        ASSERT_FALSE(letter.isNull()) << "the button has no accelerator";
+        QTest::keyClick(focused, letter.toLower().toLatin1(), Qt::AltModifier);
+        break;
+    }
+    case Press::TabThenMouse:
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QTest::mouseClick(button, Qt::LeftButton);
+        break;
+    }
 }
 
 // One main for every form test: the application object (offscreen), the recorder, and the
