@@ -22,26 +22,64 @@ std::optional<int> ParsePort(const QString& text) {
     return port;
 }
 
+// A host that libpq can take from a host list: no blank (it ends the pqopt value) nor comma.
+bool IsListableHost(const QString& host) {
+    return !host.contains(u' ') && !host.contains(u',');
+}
+
 // The "key = value" lines of the data source's connection target.
 QStringList TargetKeys(const DataSourceOptions& o) {
-    // One server today. Several would go into one pqopt line instead
-    // ("host=h1,h2 port=p1,p2 target_session_attrs=read-write", without Servername and Port):
-    // psqlODBC keeps at most 9 characters of Port.
-    const Server& s = o.servers.first();
-    return {u"Servername = "_qs + s.host, u"Port = "_qs + QString::number(s.port)};
+    QStringList keys;
+    if (o.servers.size() == 1) {
+        const Server& s = o.servers.first();
+        keys = {u"Servername = "_qs + s.host, u"Port = "_qs + QString::number(s.port)};
+    } else {
+        // Several servers go to libpq in one pqopt line, without Servername and Port: psqlODBC
+        // keeps at most 9 characters of Port, and a host= in pqopt conflicts with Servername. No
+        // braces around the value in odbc.ini. libpq takes the first server that accepts writes,
+        // giving up on one that does not answer after connect_timeout seconds.
+        QStringList hosts, ports;
+        for (const Server& s : o.servers) {
+            hosts << s.host;
+            ports << QString::number(s.port);
+        }
+        keys << u"pqopt = host="_qs + hosts.join(u',') + u" port="_qs + ports.join(u',') +
+                    u" target_session_attrs=read-write connect_timeout=5"_qs;
+    }
+    // In transaction pooling a statement prepared in one exchange may be executed on another
+    // server connection (SQLSTATE 42P05, 26000): the driver sends each call in one exchange.
+    if (o.pooler)
+        keys << u"UseServerSidePrepare = 0"_qs;
+    return keys;
+}
+
+// "HOST" or "HOST:PORT" (one colon only, so that an IPv6 address goes whole, with --port).
+std::optional<Server> ParseServer(const QString& text, int defaultPort) {
+    if (!IsSafeValue(text))
+        return std::nullopt;
+    Server s{text, defaultPort};
+    if (text.count(u':') == 1) {
+        const qsizetype colon = text.indexOf(u':');
+        const std::optional<int> port = ParsePort(text.mid(colon + 1));
+        if (!port || colon == 0)
+            return std::nullopt;
+        s = Server{text.left(colon), *port};
+    }
+    return s;
 }
 
 } // namespace
 
 QString UsageLine() {
-    return u"usage: ostravel-dsn [--user-dsn | --system-dsn] --server HOST [--port PORT] "
-           u"[--database NAME] | ostravel-dsn --check"_qs;
+    return u"usage: ostravel-dsn [--user-dsn | --system-dsn] --server HOST[:PORT] "
+           u"[--server HOST[:PORT]...] [--port PORT] [--database NAME] [--pooler] | "
+           u"ostravel-dsn --check"_qs;
 }
 
 ParsedArguments ParseArguments(const QStringList& arguments) {
     DataSourceOptions o;
     bool check = false, scopeGiven = false, portGiven = false, databaseGiven = false;
-    std::optional<QString> host;
+    QStringList hosts; // as given, each parsed once --port (their default port) is known
     int port = 5432;
     const auto fail = [](const QString& why) { return ParsedArguments{std::nullopt, why}; };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -69,11 +107,11 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             o.scope = scope;
             scopeGiven = true;
         } else if (name == u"--server") {
-            if (host)
-                return fail(u"--server given twice"_qs);
-            if (!IsSafeValue(*value))
-                return fail(u"--server '%1' is not a host name"_qs.arg(*value));
-            host = *value;
+            if (hosts.contains(*value))
+                return fail(u"--server '%1' given twice"_qs.arg(*value));
+            hosts << *value;
+        } else if (name == u"--pooler") {
+            o.pooler = true;
         } else if (name == u"--port") {
             const std::optional<int> p = ParsePort(*value);
             if (!p)
@@ -90,14 +128,19 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         }
     }
     if (check) {
-        if (host || scopeGiven || portGiven || databaseGiven)
+        if (!hosts.isEmpty() || scopeGiven || portGiven || databaseGiven || o.pooler)
             return fail(u"--check takes no other argument"_qs);
         o.action = DataSourceOptions::Action::Check;
         return {o, {}};
     }
-    if (!host)
+    if (hosts.isEmpty())
         return fail(u"--server is missing"_qs);
-    o.servers = {Server{*host, port}};
+    for (const QString& host : hosts) {
+        const std::optional<Server> s = ParseServer(host, port);
+        if (!s || (hosts.size() > 1 && !IsListableHost(s->host)))
+            return fail(u"--server '%1' is not a host name or HOST:PORT"_qs.arg(host));
+        o.servers << *s;
+    }
     return {o, {}};
 }
 

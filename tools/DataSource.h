@@ -21,8 +21,9 @@ struct Server {
 struct DataSourceOptions {
     enum class Action { Write, Check } action = Action::Write;
     enum class Scope { User, System } scope = Scope::User;
-    QList<Server> servers; // one today; several would go through pqopt (see DataSourceKeys)
+    QList<Server> servers; // several: a primary and its standbys, the writable one is taken
     QString database = QStringLiteral("ostravel");
+    bool pooler = false; // the servers are PgBouncers in transaction pooling
 };
 
 // The options of a command line (without the program's name), or the reason it is wrong.

@@ -119,10 +119,13 @@ int Write(const DataSourceOptions& o) {
                         file, install.output));
         return 1;
     }
-    const Server& s = o.servers.first();
-    Say(stdout, u"ostravel-dsn: wrote the %1 data source %2 in %3: server %4 port %5, "
-                u"database %6"_qs.arg(system ? u"system"_qs : u"user"_qs, kDataSourceName, file,
-                                      s.host, QString::number(s.port), o.database));
+    QStringList servers;
+    for (const Server& s : o.servers)
+        servers << u"server %1 port %2"_qs.arg(s.host).arg(s.port);
+    Say(stdout,
+        u"ostravel-dsn: wrote the %1 data source %2 in %3: %4, database %5%6"_qs.arg(
+            system ? u"system"_qs : u"user"_qs, kDataSourceName, file, servers.join(u", "_qs),
+            o.database, o.pooler ? u", through a pooler"_qs : QString()));
     return 0;
 }
 

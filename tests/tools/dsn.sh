@@ -53,7 +53,11 @@ unknown argument|--server db1 --verbose
 port out of range|--server db1 --port 70000
 port not a number|--server db1 --port=54x
 two scopes|--server db1 --user-dsn --system-dsn
-a server twice|--server db1 --server db2
+the same server twice|--server db1 --server db1
+a port after the colon out of range|--server db1:70000
+no host before the colon|--server :5432
+a comma in a listed host|--server db1,db2 --server db3
+check with the pooler switch|--check --pooler
 a separator in the host|--server db1;Debug=1
 check with other arguments|--check --server db1
 value for a switch|--check=yes
@@ -97,6 +101,23 @@ run --server 127.0.0.1 --port "$closed"
 run --check
 [[ $rc -eq 1 && "$out" == "failed: "*"SQLSTATE 08001"*"$closed"* ]] ||
     fail "check against a closed port: exit code $rc: $out $err"
+
+# ---- a primary and its standby: one pqopt host list, the dead server first is skipped ----
+run --server "127.0.0.1:$closed" --server 127.0.0.1 --port "$PORT"
+[[ $rc -eq 0 && "$out" == *"server 127.0.0.1 port $closed, server 127.0.0.1 port $PORT"* ]] ||
+    fail "writing two servers: exit code $rc: $out $err"
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\npqopt=host=127.0.0.1,127.0.0.1 port='"$closed,$PORT"$' target_session_attrs=read-write connect_timeout=5\nDatabase=ostravel\nCommLog=0\nDebug=0'
+[[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
+    fail "two servers read back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
+run --check
+[[ $rc -eq 0 && "$out" == "ok: "* ]] || fail "check with the first server down: exit code $rc: $out $err"
+
+# ---- through a pooler: each call in one exchange ----
+run --server "127.0.0.1:$PORT" --pooler
+[[ $rc -eq 0 && "$out" == *"through a pooler"* ]] || fail "writing for a pooler: exit code $rc: $out $err"
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort='"$PORT"$'\nUseServerSidePrepare=0\nDatabase=ostravel\nCommLog=0\nDebug=0'
+[[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
+    fail "the pooler's data source reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
 
 # A settings problem is a failed check too, with the file's name.
 printf '[database]\npassword=%s\n' "$APP_PASSWORD" >"$TMP/open.ini"
