@@ -108,6 +108,11 @@ Worker::~Worker() {
     }
 }
 
+void Worker::Go() {
+    process_->write("go\n");
+    process_->waitForBytesWritten(10000);
+}
+
 void Worker::ReadLines() {
     pending_ += process_->readAllStandardOutput();
     qsizetype end;

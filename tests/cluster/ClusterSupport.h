@@ -38,6 +38,7 @@ class Worker {
 public:
     explicit Worker(const QStringList& args);
     ~Worker();
+    void Go();    // it starts registering
     int Stored(); // the registrations it reported as stored so far (reads what it printed)
     // Waits for its end (at most 5 minutes); false when it did not end well.
     bool Finish();

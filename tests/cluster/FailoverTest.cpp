@@ -102,6 +102,8 @@ TEST_F(Failover, TheSameDataSourceWritesToThePromotedStandbyAndLosesNothingRepor
     for (int k = 1; k <= 4; ++k)
         workers.push_back(std::make_unique<Worker>(
             QStringList{QString::number(100 + k), u"900"_qs, stopFile, u"10"_qs}));
+    for (auto& w : workers)
+        w->Go();
     ASSERT_TRUE(Eventually([&] {
         for (auto& w : workers)
             if (w->Stored() < 20)

@@ -8,6 +8,7 @@
 // been
 //                                                 stored since then (at most 20,000 attempts)
 // KEY: a number of this worker alone; locations get KEY*1000+i, inmates "W" + base 36 of the same.
+// It starts on a line (or the end) of its standard input, so that many start at once.
 #include "data/uDM.h"
 #include "platform/db/DBTables.h"
 
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     const int after = untilStop ? std::stoi(argv[4]) : 0;
 
     Tdmbd2 m;
+    char go[8];
+    if (std::fgets(go, sizeof go, stdin) == nullptr && !std::feof(stdin))
+        return 1;
     int storedSinceStop = -1; // counting starts once the stop file is seen
     for (int i = 0; i < count; ++i) {
         if (untilStop && storedSinceStop < 0 && QFileInfo::exists(stopFile))

@@ -1,0 +1,99 @@
+// PgBouncer in transaction pooling in front of a cluster with few connection slots: 200
+// workstations at once, each opening a connection per registration as the programs do, all get
+// through, every registration is stored once, and every psychological record is linked to its own
+// inmate.
+#include "tests/cluster/ClusterSupport.h"
+#include "tests/common/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class Pooler : public ::testing::Test {
+protected:
+    QTemporaryDir dir{QDir::tempPath() + u"/ostravel-pl-XXXXXX"_qs};
+    Server cluster;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        cluster = Server{dir.path(), false};
+        Devdb(u"start"_qs, dir.path());
+        // Fewer slots than workstations: 20, of which 3 are kept for superusers.
+        ServerSql(cluster, u"alter system set max_connections = 20"_qs);
+        Devdb(u"stop"_qs, dir.path());
+        Devdb(u"start"_qs, dir.path());
+        ASSERT_EQ(ServerSql(cluster, u"show max_connections"_qs), u"20"_qs);
+        qputenv("POOLER_POOL_SIZE", "10");
+        Devdb(u"pooler"_qs, dir.path());
+        ServerSql(cluster, u"insert into ostravel.cela (numcela, capacidade, ehespecial, "
+                           "rgresponsavel, numlocaliz) values (900, 100000, 'N', '4815162', 1)"_qs);
+        setenv("ODBCSYSINI", dir.path().toUtf8().constData(), 1);
+        setenv("OSTRAVEL_CONFIG", dir.filePath(u"connection.ini"_qs).toUtf8().constData(), 1);
+    }
+    void TearDown() override {
+        QString out;
+        RunProgram(QStringLiteral(OSTRAVEL_DEVDB), {u"stop"_qs, dir.path()}, &out);
+    }
+
+    // n workstations at once, through the data source in odbcIni, each registering `each`
+    // locations and inmates in turn (keys from firstKey on).
+    std::vector<std::unique_ptr<Worker>> RegisterAtOnce(const QString& odbcIni, int n, int each,
+                                                        int firstKey) {
+        setenv("ODBCINI", odbcIni.toUtf8().constData(), 1);
+        std::vector<std::unique_ptr<Worker>> workers;
+        for (int k = 0; k < n; ++k)
+            workers.push_back(std::make_unique<Worker>(
+                QStringList{QString::number(firstKey + k), u"900"_qs, QString::number(each)}));
+        for (auto& w : workers)
+            w->Go();
+        for (auto& w : workers)
+            EXPECT_TRUE(w->Finish());
+        return workers;
+    }
+};
+
+TEST_F(Pooler, TwoHundredWorkstationsAtOnceAreAllStoredOnceAndLinkedToTheirOwnRecords) {
+    const auto workers = RegisterAtOnce(dir.filePath(u"pooler/odbc.ini"_qs), 200, 8, 1000);
+    QStringList failures;
+    int stored = 0;
+    for (const auto& w : workers) {
+        failures += w->failures;
+        stored += static_cast<int>(w->storedLocations.size() + w->storedInmates.size());
+    }
+    EXPECT_EQ(failures, QStringList()); // no "too many clients", nothing refused
+    EXPECT_EQ(stored, 200 * 8);
+    EXPECT_EQ(CheckStored(cluster, workers, true), QStringList());
+}
+
+// psqlODBC's default of preparing statements on the server breaks under transaction pooling:
+// calls are refused, but none is ever stored twice or linked to another workstation's record.
+TEST_F(Pooler, WithServerSidePreparingCallsMayBeRefusedButNothingIsLinkedWrongly) {
+    QString ini;
+    {
+        QFile f(dir.filePath(u"pooler/odbc.ini"_qs));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ini = QString::fromUtf8(f.readAll());
+    }
+    ASSERT_TRUE(ini.contains(u"UseServerSidePrepare = 0"_qs));
+    ini.replace(u"UseServerSidePrepare = 0"_qs, u"UseServerSidePrepare = 1"_qs);
+    const QString prepared = dir.filePath(u"prepared.ini"_qs);
+    {
+        QFile f(prepared);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ini.toUtf8());
+    }
+    const auto workers = RegisterAtOnce(prepared, 16, 20, 1000);
+    EXPECT_EQ(CheckStored(cluster, workers, false), QStringList());
+    EXPECT_EQ(ServerSql(cluster,
+                        u"select count(*) from ostravel.ficha_psico f where not exists "
+                        "(select 1 from ostravel.detento d where d.idficha = f.idficha)"_qs),
+              u"0"_qs);
+}
+
+} // namespace
