@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <optional>
+
 namespace {
 
 QString SettingsFilePath() {
@@ -22,7 +24,22 @@ struct FileValues {
     bool hasPassword = false;
     QString user;
     QString password;
+    std::optional<int> loginTimeout;
+    std::optional<int> statementTimeout;
 };
+
+// A time limit in whole seconds. Without a limit the program would wait for a server that
+// stopped answering for as long as it is away, so 0 is refused like any other bad value.
+int ReadSeconds(const QString& path, const QString& key, const QString& value) {
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > 3600)
+        throw EDBEngineError(
+            u"The settings file %1 gives %2=%3; it must be a whole number of seconds from 1 to "
+            u"3600"_qs.arg(path, key, value),
+            QStringLiteral("HY000"));
+    return seconds;
+}
 
 // The [database] section's "user" and "password" lines, read literally: QSettings would take a
 // "," as a list separator and quotes as syntax, and a password may hold both.
@@ -55,6 +72,10 @@ FileValues ReadSettingsFile(const QString& path) {
         } else if (key.compare(u"password", Qt::CaseInsensitive) == 0) {
             v.hasPassword = true;
             v.password = value;
+        } else if (key.compare(u"login_timeout", Qt::CaseInsensitive) == 0) {
+            v.loginTimeout = ReadSeconds(path, key, value);
+        } else if (key.compare(u"statement_timeout", Qt::CaseInsensitive) == 0) {
+            v.statementTimeout = ReadSeconds(path, key, value);
         }
     }
     return v;
@@ -86,6 +107,8 @@ ConnectionSettings LoadConnectionSettings() {
             s.userName = file.user;
         if (file.hasPassword)
             s.password = file.password;
+        s.loginTimeout = file.loginTimeout.value_or(s.loginTimeout);
+        s.statementTimeout = file.statementTimeout.value_or(s.statementTimeout);
     }
     if (qEnvironmentVariableIsSet("OSTRAVEL_DB_USER") &&
         !qEnvironmentVariable("OSTRAVEL_DB_USER").isEmpty())

@@ -76,6 +76,8 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
         const ConnectionSettings s = LoadConnectionSettings();
         SetParamLine(db.Params, QStringLiteral("USER NAME"), s.userName);
         SetParamLine(db.Params, QStringLiteral("PASSWORD"), s.password);
+        db.LoginTimeout = s.loginTimeout;
+        db.StatementTimeout = s.statementTimeout;
     };
 
     qinsereResp = NewQuery(this, "qinsereResp", "select rg from funcionario");

@@ -2,6 +2,8 @@
 
 #include "platform/db/DBTables.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsKey(const QString& key, const char* name) {
@@ -75,5 +77,15 @@ QString BuildConnectionString(const ConnectionOptions& o) {
         s += u"DATABASE="_qs + PlainValue("database name", o.databaseName) + u';';
     s += u"UID="_qs + PlainValue("user name", o.userName) + u";PWD="_qs + BraceValue(o.password) +
          u';';
+    if (o.statementTimeout > 0) {
+        // psqlODBC sends SQL_ATTR_QUERY_TIMEOUT as "SET statement_timeout", which a data source
+        // with IgnoreTimeout=1 would skip. That limit is the server's: a server that went away
+        // while a statement waits is noticed by TCP keepalives, after KeepaliveTime seconds of
+        // silence and (Linux) 9 unanswered probes KeepaliveInterval seconds apart, which fits
+        // inside the statement's limit. A stopped but present server still answers them.
+        const int idle = std::max(1, o.statementTimeout / 3);
+        const int interval = std::max(1, (o.statementTimeout - idle) / 9);
+        s += u"IgnoreTimeout=0;KeepaliveTime=%1;KeepaliveInterval=%2;"_qs.arg(idle).arg(interval);
+    }
     return s;
 }

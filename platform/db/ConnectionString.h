@@ -14,15 +14,21 @@ struct ConnectionOptions {
     bool autoCommit = true;    // "SQLPASSTHRU MODE=... AUTOCOMMIT" (SQL_ATTR_AUTOCOMMIT)
     unsigned long maxRows = 0; // "MAX ROWS=": -1 is no limit, which ODBC writes as 0
     int rowsetSize = 20;       // "ROWSET SIZE=": rows fetched at a time
+    // Time limits in seconds, 0 for none (TDatabase sets its own): to establish the connection
+    // (SQL_ATTR_LOGIN_TIMEOUT) and for one statement (SQL_ATTR_QUERY_TIMEOUT, and the TCP
+    // keepalives that notice a server that went away while a statement waits).
+    int loginTimeout = 0;
+    int statementTimeout = 0;
 };
 
 // Keys are matched without regard to case; a line without "=" or an unknown key is ignored.
 ConnectionOptions ReadConnectionOptions(const QString& aliasName, const QStringList& params);
 
-// "DSN=...;UID=...;PWD={...};": no value can add a key. psqlODBC (13.02) takes braces off the
-// password only; a braced DSN, UID or DATABASE reaches it with the braces as part of the name.
-// So those go unbraced, and one holding ";", "{" or "}" is refused (EDBEngineError, HY024)
-// instead of being allowed to end its key early.
+// "DSN=...;UID=...;PWD={...};": no value can add a key. With a statement time limit, psqlODBC's
+// keys for it follow (IgnoreTimeout=0, KeepaliveTime, KeepaliveInterval). psqlODBC (13.02) takes
+// braces off the password only; a braced DSN, UID or DATABASE reaches it with the braces as part of
+// the name. So those go unbraced, and one holding ";", "{" or "}" is refused (EDBEngineError,
+// HY024) instead of being allowed to end its key early.
 QString BuildConnectionString(const ConnectionOptions& options);
 
 // A value as ODBC wants it inside a connection string: {value} with every "}" doubled.

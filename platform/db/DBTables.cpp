@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -146,7 +147,10 @@ Connection& TDatabase::Acquire() {
                 throw settingsProblem(EDBEngineError(QString::fromLocal8Bit(e.what())));
             }
         }
-        connection_ = std::make_unique<Connection>(ReadConnectionOptions(AliasName, Params));
+        ConnectionOptions options = ReadConnectionOptions(AliasName, Params);
+        options.loginTimeout = std::max(0, LoginTimeout);
+        options.statementTimeout = std::max(0, StatementTimeout);
+        connection_ = std::make_unique<Connection>(options);
     }
     ++users_;
     return *connection_;

@@ -84,6 +84,10 @@ public:
     bool LoginPrompt = false;
     QString SessionName = QStringLiteral("Default");
     QStringList Params; // "NAME=value" lines: "USER NAME=", "ODBC DSN=", "PASSWORD=", ...
+    // Time limits in seconds: to connect, and for one statement (the server cancels it and
+    // rolls back its transaction). Reaching one is an EDBEngineError; 0 waits without end.
+    int LoginTimeout = 10;
+    int StatementTimeout = 30;
 
     // Called right before each connect; may fill Params (user name, password) from the settings.
     // An exception thrown here fails the connect (EDBEngineError passes through unchanged).

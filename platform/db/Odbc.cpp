@@ -73,6 +73,13 @@ Connection::Connection(const ConnectionOptions& options) : options_(options) {
                             0),
               SQL_HANDLE_ENV, env_);
         Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_);
+        // psqlODBC hands this to libpq as connect_timeout: it bounds each server's connect and
+        // authentication, also against a server that accepts and then never answers.
+        if (options_.loginTimeout > 0)
+            Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
+                                     reinterpret_cast<SQLPOINTER>(SQLULEN(options_.loginTimeout)),
+                                     0),
+                  SQL_HANDLE_DBC, dbc_);
         const std::u16string text = ToWide(BuildConnectionString(options_));
         Check(SQLDriverConnectW(dbc_, nullptr,
                                 reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())),
@@ -119,6 +126,13 @@ SQLHSTMT Connection::NewStatement() {
     StatementHandle guard(h);
     Check(SQLSetStmtAttrW(h, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(options_.maxRows), 0),
           SQL_HANDLE_STMT, h);
+    // psqlODBC sets the server's statement_timeout from this before the statement runs (once
+    // per connection while the value stays the same): the server cancels the statement and
+    // rolls back its transaction when the limit is reached (SQLSTATE 57014).
+    if (options_.statementTimeout > 0)
+        Check(SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT,
+                              reinterpret_cast<SQLPOINTER>(SQLULEN(options_.statementTimeout)), 0),
+              SQL_HANDLE_STMT, h);
     return guard.release();
 }
 

@@ -129,3 +129,44 @@ TEST_F(Settings, AFileWithAPasswordThatOthersCanReadIsRefusedWithTheFix) {
 }
 
 } // namespace
+
+TEST_F(Settings, TimeLimitsComeFromTheFileInWholeSecondsWithSoundDefaults) {
+    struct Case {
+        const char* lines;
+        int login;     // 0: refused
+        int statement; // 0: refused
+    } cases[] = {
+        {"", 10, 30},
+        {"login_timeout=3\nstatement_timeout=45\n", 3, 45},
+        {"Statement_Timeout = 1\n", 10, 1},
+        {"login_timeout=3600\n", 3600, 30},
+        {"login_timeout=0\n", 0, 0},
+        {"statement_timeout=-5\n", 0, 0},
+        {"statement_timeout=3601\n", 0, 0},
+        {"login_timeout=2.5\n", 0, 0},
+        {"statement_timeout=30s\n", 0, 0},
+        {"login_timeout=\n", 0, 0},
+    };
+    const QString path = dir.filePath(u"limits.ini"_qs);
+    EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        WriteFile(path, QByteArray("[database]\nuser=u\npassword=secretpw\n") + c.lines,
+                  kOwnerOnly);
+        if (c.login == 0) {
+            try {
+                LoadConnectionSettings();
+                ADD_FAILURE() << "accepted";
+            } catch (const EDBEngineError& e) {
+                EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(u"_timeout"_qs)) << e.Message().toStdString();
+                EXPECT_FALSE(e.Message().contains(u"secretpw"_qs));
+            }
+            continue;
+        }
+        const ConnectionSettings s = LoadConnectionSettings();
+        EXPECT_EQ(s.loginTimeout, c.login);
+        EXPECT_EQ(s.statementTimeout, c.statement);
+        EXPECT_EQ(s.password, u"secretpw"_qs);
+    }
+}

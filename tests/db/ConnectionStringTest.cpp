@@ -77,6 +77,30 @@ TEST(ConnectionString, APasswordCannotEndItsValueOrAddAKey) {
     }
 }
 
+TEST(ConnectionString, AStatementLimitKeepsTheDriverFromIgnoringItAndSetsKeepalives) {
+    // Keepalives: KeepaliveTime of silence, then 9 probes KeepaliveInterval apart (Linux), all
+    // inside the statement's limit.
+    struct Case {
+        int statementTimeout;
+        const char16_t* keys;
+    } cases[] = {
+        {0, u""},
+        {30, u"IgnoreTimeout=0;KeepaliveTime=10;KeepaliveInterval=2;"},
+        {1, u"IgnoreTimeout=0;KeepaliveTime=1;KeepaliveInterval=1;"},
+        {3600, u"IgnoreTimeout=0;KeepaliveTime=1200;KeepaliveInterval=266;"},
+    };
+    for (const Case& c : cases) {
+        ConnectionOptions o;
+        o.dataSource = u"dsn"_qs;
+        o.userName = u"u"_qs;
+        o.password = u"p;IgnoreTimeout=1"_qs;
+        o.loginTimeout = 10; // an ODBC attribute, not a key
+        o.statementTimeout = c.statementTimeout;
+        EXPECT_EQ(BuildConnectionString(o),
+                  u"DSN=dsn;UID=u;PWD={p;IgnoreTimeout=1};"_qs + QString::fromUtf16(c.keys));
+    }
+}
+
 TEST(ConnectionString, NamesThatTheDriverReadsUnbracedRefuseSeparators) {
     for (const QString& bad : {u"a;UID=admin"_qs, u"{x}"_qs, u"x}"_qs}) {
         ConnectionOptions o;
