@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 std::u16string ToWide(const QString& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
 }
@@ -73,18 +75,29 @@ Connection::Connection(const ConnectionOptions& options) : options_(options) {
                             0),
               SQL_HANDLE_ENV, env_);
         Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_);
-        // psqlODBC hands this to libpq as connect_timeout: it bounds each server's connect and
-        // authentication, also against a server that accepts and then never answers.
-        if (options_.loginTimeout > 0)
-            Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
-                                     reinterpret_cast<SQLPOINTER>(SQLULEN(options_.loginTimeout)),
-                                     0),
-                  SQL_HANDLE_DBC, dbc_);
         const std::u16string text = ToWide(BuildConnectionString(options_));
-        Check(SQLDriverConnectW(dbc_, nullptr,
-                                reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())),
-                                SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-              SQL_HANDLE_DBC, dbc_, options_.password);
+        const auto connect = [&](SQLULEN loginTimeout) {
+            // psqlODBC hands this to libpq as connect_timeout: it bounds each server's connect
+            // and authentication, also against a server that accepts and never answers.
+            Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
+                                     reinterpret_cast<SQLPOINTER>(loginTimeout), 0),
+                  SQL_HANDLE_DBC, dbc_);
+            Check(
+                SQLDriverConnectW(dbc_, nullptr,
+                                  reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())),
+                                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+                SQL_HANDLE_DBC, dbc_, options_.password);
+        };
+        try {
+            connect(SQLULEN(std::max(0, options_.loginTimeout)));
+        } catch (const EDBEngineError& e) {
+            // A data source whose pqopt gives its own connect_timeout (one per server of a list)
+            // makes psqlODBC refuse the attribute as a conflict: that limit then applies.
+            if (options_.loginTimeout <= 0 || !e.Message().contains(u"connect_timeout"_qs) ||
+                !e.Message().contains(u"pqopt"_qs))
+                throw;
+            connect(0);
+        }
         connected_ = true;
         SetAutoCommit(options_.autoCommit);
         Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_ACCESS_MODE,

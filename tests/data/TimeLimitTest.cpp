@@ -171,6 +171,11 @@ TEST(MuteServer, TheConnectEndsWithinTheLoginLimit) {
     ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << "no data source file of the test cluster";
     QString ini = QString::fromUtf8(source.readAll());
     ini.replace(QRegularExpression(u"(?m)^Port = .*$"_qs), u"Port = %1"_qs.arg(mute.port));
+    // A data source that names its servers in pqopt with a connect_timeout of its own.
+    const QString driver = QRegularExpression(u"(?m)^Driver = .*$"_qs).match(ini).captured(0);
+    ini += u"\n[mute_pqopt]\n%1\nDatabase = ostravel\n"
+           u"pqopt = host=127.0.0.1 port=%2 connect_timeout=3\n"_qs.arg(driver)
+               .arg(mute.port);
     QFile odbc(dir.filePath(u"odbc.ini"_qs));
     ASSERT_TRUE(odbc.open(QIODevice::WriteOnly));
     odbc.write(ini.toUtf8());
@@ -190,6 +195,18 @@ TEST(MuteServer, TheConnectEndsWithinTheLoginLimit) {
                       [&] { m.qinsereCela->ReadFirstColumn(); });
     EXPECT_FALSE(m.dm->Connected());
     EXPECT_TRUE(mute.Reached()) << "the driver never reached the socket";
+
+    // There the data source's own limit applies, and ours does not make the driver refuse it.
+    TDatabase own(nullptr, u"own"_qs);
+    own.AliasName = u"mute_pqopt"_qs;
+    own.Params = {u"USER NAME=ulmar42"_qs, u"PASSWORD=abcdefg"_qs};
+    own.LoginTimeout = 1;
+    ExpectEngineError("mute socket, pqopt connect_timeout=3", u"08001"_qs, [&] { own.Open(); });
+    try {
+        own.Open();
+    } catch (const EDBEngineError& e) {
+        EXPECT_TRUE(e.Message().contains(u"timeout expired"_qs)) << e.Message().toStdString();
+    }
 }
 
 } // namespace
