@@ -21,6 +21,9 @@ for user in "a$n" "b$n" "c$n"; do
     [[ "$(hash_of "$user")" == '$2a$'* ]] && pass "$user: a bcrypt hash is stored" ||
         fail "$user: not a bcrypt hash: $(hash_of "$user")"
 done
+expect_equal "the hashes are bcrypt of cost 12" "\$2a\$12\$" \
+    "$(admin_sql -c "select string_agg(distinct left(senha_hash, 7), ',') from usuario
+                      where login in ('a$n', 'b$n', 'c$n')")"
 expect_equal "the same password gets two different salts" "f" \
     "$(admin_sql -c "select (select senha_hash from usuario where login = 'a$n') =
                             (select senha_hash from usuario where login = 'b$n')")"

@@ -10,13 +10,14 @@ NOLOC=$(unique_number) # numbers that exist nowhere
 NOCELL=$(unique_number)
 D="D$((C % 1000000))"  # an inmate (RG, at most 7)
 D2="E$((C % 1000000))" # an RG no inmate has
+D3="F$((C % 100000))"  # a shorter one, with room for a blank
 U="u$L"                # a user
 admin_sql >/dev/null -c "insert into setor (numsetor, nome, numlocaliz) values ($S, 'Setor de teste', $L)"
 FICHA="select spcadfichapsico('Primário', 'Solteiro', 'Nada consta', 'Pais');"
 # A psychological record and then spcaddetento with the fields that the cases vary.
-detento() { # rg birth entry exit tattoo cell
+detento() { # rg birth entry exit tattoo cell [weight height]
     echo "$FICHA select spcaddetento('$1', 'Nome', 'Vulgo', 'M', $2, 'Recife', 'Pai', 'Mãe', $3, $4," \
-        "'Resp', 'Cond', 70.5, 1.75, 'Parda', '$5', 'Castanhos', 'Preto Curto', 'Pedreiro', 2," \
+        "'Resp', 'Cond', ${7:-70.5}, ${8:-1.75}, 'Parda', '$5', 'Castanhos', 'Preto Curto', 'Pedreiro', 2," \
         "'Sinal', 'Nenhuma', $6);"
 }
 OK_BIRTH="'1990-05-17 00:00:00'"
@@ -24,13 +25,20 @@ OK_ENTRY="'2021-03-02 00:00:00'"
 app_sql >/dev/null <<<"$(detento "$D" "$OK_BIRTH" "$OK_ENTRY" NULL T1 "$C") select splogin('$U', 'Usuário', 'abc');"
 
 LONG101=$(printf 'x%.0s' {1..101})
+LONG51="v$L$(printf 'x%.0s' {1..60})"
+LONG3000="v$L$(printf 'x%.0s' {1..3000})" # past what the login's index takes
+FUTURE="(localtimestamp + interval '1 day')::timestamp(0)"
 # The rows that the refused calls below would have stored.
 STORED="select count(*) from (
           select 1 from localizacao where numlocaliz = $NOLOC union all
           select 1 from setor where numsetor = $NOLOC union all
           select 1 from cela where numcela = $NOCELL union all
-          select 1 from usuario where login = 'v$L' union all
-          select 1 from detento where rg in ('$D2', '12345678') union all
+          select 1 from setor where numsetor = -$NOLOC union all
+          select 1 from cela where numcela = -$NOCELL union all
+          select 1 from localizacao where numlocaliz = -$NOLOC union all
+          select 1 from usuario where login in ('v$L', ' v$L', 'v$L ', ' ', E'\\tv$L', '$LONG51') union all
+          select 1 from usuario where nome = 'Nome $L' union all
+          select 1 from detento where rg in ('$D2', '12345678', ' $D3', '$D3 ', E'\\t$D3') union all
           select 1 from ficha_psico where obs_medicas like 'xxxxxxxxxx%') r"
 
 while IFS='|' read -r state message sql; do
@@ -64,6 +72,28 @@ done <<CASES
 23502|A data de nascimento é obrigatória.|$(detento "$D2" NULL "$OK_ENTRY" NULL T6 "$C")
 23502|A data de entrada é obrigatória.|$(detento "$D2" "$OK_BIRTH" NULL NULL T7 "$C")
 23514|A data de saída não pode ser anterior à data de entrada.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" "'2021-03-01 23:59:59'" T8 "$C")
+23514|O número da localização não pode ser negativo.|select spcadlocalizacao(-$NOLOC, 'Outro')
+23514|O número do setor não pode ser negativo.|select spcadsetor(-$NOLOC, 'Outro', '$L')
+23514|O número da cela não pode ser negativo.|select spcadcela(-$NOCELL, 2, 'N', '$R', '$L')
+23514|O login do usuário é obrigatório.|select splogin(' ', 'Nome $L', 'abc')
+23514|O login do usuário é obrigatório.|select splogin(E'\\t \\n', 'Nome $L', 'abc')
+23514|O login do usuário não pode começar nem terminar com espaços.|select splogin(' v$L', 'Nome $L', 'abc')
+23514|O login do usuário não pode começar nem terminar com espaços.|select splogin('v$L ', 'Nome $L', 'abc')
+23514|O login do usuário não pode começar nem terminar com espaços.|select splogin(E'\\tv$L', 'Nome $L', 'abc')
+22001|O login do usuário deve ter no máximo 50 caracteres.|select splogin('$LONG51', 'Nome $L', 'abc')
+22001|O login do usuário deve ter no máximo 50 caracteres.|select splogin('$LONG3000', 'Nome $L', 'abc')
+23514|O RG do detento não pode começar nem terminar com espaços.|$(detento " $D3" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode começar nem terminar com espaços.|$(detento "$D3 " "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode começar nem terminar com espaços.|$(detento $'\t'"$D3" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|A data de nascimento não pode ser posterior à data de entrada.|$(detento "$D2" "'2021-03-02 00:00:01'" "$OK_ENTRY" NULL T9 "$C")
+23514|A data de nascimento não pode estar no futuro.|$(detento "$D2" "$FUTURE" "$FUTURE" NULL T9 "$C")
+23514|A data de nascimento não pode estar no futuro.|$(detento "$D2" "'infinity'" "'infinity'" NULL T9 "$C")
+23514|O peso do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" "'NaN'")
+23514|O peso do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" "'Infinity'")
+23514|O peso do detento não pode ser negativo.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" -0.5)
+23514|A altura do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 "'-Infinity'")
+23514|A altura do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 "'NaN'")
+23514|A altura do detento não pode ser negativa.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 -1.7)
 CASES
 
 expect_equal "the refused calls stored nothing" "0" "$(admin_sql -c "$STORED")"

@@ -6,9 +6,11 @@ LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp
 AS $$
 DECLARE
-    v_localiz integer := texto_para_inteiro(localizacaop, 'A localização');
+    v_localiz   integer := texto_para_inteiro(localizacaop, 'A localização');
+    v_duplicada text    := format('Já existe uma cela com o número %s.', numcelap);
 BEGIN
     PERFORM recusa(numcelap IS NULL, '23502', 'O número da cela é obrigatório.');
+    PERFORM recusa(numcelap < 0, '23514', 'O número da cela não pode ser negativo.');
     PERFORM recusa(coalesce(capacidadep <= 0, true), '23514',
                    'A capacidade da cela deve ser maior que zero.');
     PERFORM recusa(coalesce(ehespecialp NOT IN ('S', 'N'), true), '23514',
@@ -17,9 +19,12 @@ BEGIN
                    format('Não existe funcionário com o RG ''%s''.', coalesce(rgresponsavelp, '')));
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
                    format('Não existe localização com o número %s.', v_localiz));
-    PERFORM recusa(EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23505',
-                   format('Já existe uma cela com o número %s.', numcelap));
+    PERFORM recusa(EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23505', v_duplicada);
     INSERT INTO cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
     VALUES (numcelap, capacidadep, ehespecialp, rgresponsavelp, v_localiz);
+EXCEPTION
+    -- Another session registered the same number between the check and the insert.
+    WHEN unique_violation THEN
+        PERFORM recusa(true, '23505', v_duplicada);
 END;
 $$;

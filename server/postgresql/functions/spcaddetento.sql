@@ -1,7 +1,9 @@
 -- Registers an inmate and links it to the psychological record that spcadfichapsico registered
 -- just before in this session; the record's one-time key is used up, so one record links to one
 -- inmate only. The name arrives as a string although declared as a long text: text takes both.
--- dat_saidap may be NULL (an inmate on remand has no release date).
+-- dat_saidap may be NULL (an inmate on remand has no release date). Refused as impossible: an RG
+-- with a blank at either end, a birth after the entry or in the future, a weight or height that
+-- is negative, infinite or not a number.
 CREATE FUNCTION spcaddetento(rgp varchar, nomep text, vulgop varchar, sexop varchar,
                              dat_nascp timestamp, naturalidadep varchar, nome_paip varchar,
                              nome_maep varchar, dat_entradap timestamp, dat_saidap timestamp,
@@ -18,6 +20,8 @@ DECLARE
     v_pendente text := current_setting('ostravel.ficha_pendente', true);
     v_longo    text;
     v_id       integer;
+    v_medida   text;
+    v_duplicado text := format('Já existe um detento com o RG ''%s''.', rgp);
 BEGIN
     PERFORM recusa(coalesce(btrim(rgp) = '', true), '23502', 'O RG do detento é obrigatório.');
     PERFORM recusa(nomep IS NULL, '23502', 'O nome do detento é obrigatório.');
@@ -32,14 +36,27 @@ BEGIN
      WHERE char_length(valor) > maximo
      LIMIT 1;
     PERFORM recusa(v_longo IS NOT NULL, '22001', v_longo);
+    PERFORM recusa(rgp ~ '^[[:space:]]|[[:space:]]$', '23514',
+                   'O RG do detento não pode começar nem terminar com espaços.');
     PERFORM recusa(dat_nascp IS NULL, '23502', 'A data de nascimento é obrigatória.');
     PERFORM recusa(dat_entradap IS NULL, '23502', 'A data de entrada é obrigatória.');
+    PERFORM recusa(dat_nascp > localtimestamp, '23514',
+                   'A data de nascimento não pode estar no futuro.');
+    PERFORM recusa(dat_nascp > dat_entradap, '23514',
+                   'A data de nascimento não pode ser posterior à data de entrada.');
     PERFORM recusa(coalesce(dat_saidap < dat_entradap, false), '23514',
                    'A data de saída não pode ser anterior à data de entrada.');
+    SELECT CASE WHEN valor IN ('NaN', 'Infinity', '-Infinity')
+                THEN format('%s deve ser um número finito.', campo)
+                ELSE format('%s não pode ser %s.', campo, negativo) END INTO v_medida
+      FROM (VALUES (pesop, 'O peso do detento', 'negativo'),
+                   (alturap, 'A altura do detento', 'negativa')) AS m (valor, campo, negativo)
+     WHERE valor IN ('NaN', 'Infinity', '-Infinity') OR valor < 0
+     LIMIT 1;
+    PERFORM recusa(v_medida IS NOT NULL, '23514', v_medida);
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23503',
                    format('Não existe cela com o número %s.', coalesce(numcelap::text, '(nenhum)')));
-    PERFORM recusa(EXISTS (SELECT 1 FROM detento d WHERE d.rg = rgp), '23505',
-                   format('Já existe um detento com o RG ''%s''.', rgp));
+    PERFORM recusa(EXISTS (SELECT 1 FROM detento d WHERE d.rg = rgp), '23505', v_duplicado);
 
     -- The record of this session: "<idficha>:<one-time key>".
     IF v_pendente ~ '^[0-9]+:[0-9a-f-]{36}$' THEN
@@ -60,5 +77,9 @@ BEGIN
             tatuagemp, olhosp, cabelosp, ultocupacaop, graupericulosidadep,
             sinalcaracp, deficienciap, numcelap, v_id);
     PERFORM set_config('ostravel.ficha_pendente', '', false);
+EXCEPTION
+    -- Another session registered the same RG between the check and the insert.
+    WHEN unique_violation THEN
+        PERFORM recusa(true, '23505', v_duplicado);
 END;
 $$;

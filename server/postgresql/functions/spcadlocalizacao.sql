@@ -4,11 +4,18 @@ RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp
 AS $$
+DECLARE
+    v_duplicada text := format('Já existe uma localização com o número %s.', numlocalizp);
 BEGIN
     PERFORM recusa(numlocalizp IS NULL, '23502', 'O número da localização é obrigatório.');
+    PERFORM recusa(numlocalizp < 0, '23514', 'O número da localização não pode ser negativo.');
     PERFORM recusa(nomelocalizp IS NULL, '23502', 'O nome da localização é obrigatório.');
     PERFORM recusa(EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = numlocalizp), '23505',
-                   format('Já existe uma localização com o número %s.', numlocalizp));
+                   v_duplicada);
     INSERT INTO localizacao (numlocaliz, nome) VALUES (numlocalizp, nomelocalizp);
+EXCEPTION
+    -- Another session registered the same number between the check and the insert.
+    WHEN unique_violation THEN
+        PERFORM recusa(true, '23505', v_duplicada);
 END;
 $$;

@@ -1,19 +1,31 @@
--- Registers a user. The password is stored only as a salted bcrypt hash, and no message names it.
+-- Registers a user. The password is stored only as a salted bcrypt hash of cost 12, and no
+-- message names it. A login has no blank at either end (' ana' would stand beside 'ana') and at
+-- most 50 characters (the key's index refuses long ones with a raw error).
 CREATE FUNCTION splogin(login varchar, nome varchar, pass varchar)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp
 AS $$
+DECLARE
+    v_duplicado text := format('Já existe um usuário com o login ''%s''.', splogin.login);
 BEGIN
-    PERFORM recusa(coalesce(splogin.login = '', true), '23514', 'O login do usuário é obrigatório.');
+    PERFORM recusa(coalesce(btrim(splogin.login, E' \t\r\n\f\v') = '', true), '23514',
+                   'O login do usuário é obrigatório.');
+    PERFORM recusa(splogin.login ~ '^[[:space:]]|[[:space:]]$', '23514',
+                   'O login do usuário não pode começar nem terminar com espaços.');
+    PERFORM recusa(char_length(splogin.login) > 50, '22001',
+                   'O login do usuário deve ter no máximo 50 caracteres.');
     PERFORM recusa(splogin.nome IS NULL, '23502', 'O nome do usuário é obrigatório.');
     PERFORM recusa(char_length(splogin.nome) > 100, '22001',
                    'O nome do usuário deve ter no máximo 100 caracteres.');
     PERFORM recusa(coalesce(splogin.pass = '', true), '23514', 'A senha do usuário é obrigatória.');
     PERFORM recusa(char_length(splogin.pass) > 8, '23514', 'A senha deve ter no máximo 8 caracteres.');
-    PERFORM recusa(EXISTS (SELECT 1 FROM usuario u WHERE u.login = splogin.login), '23505',
-                   format('Já existe um usuário com o login ''%s''.', splogin.login));
+    PERFORM recusa(EXISTS (SELECT 1 FROM usuario u WHERE u.login = splogin.login), '23505', v_duplicado);
     INSERT INTO usuario (login, nome, senha_hash)
-    VALUES (splogin.login, splogin.nome, pgcrypto.crypt(splogin.pass, pgcrypto.gen_salt('bf')));
+    VALUES (splogin.login, splogin.nome, pgcrypto.crypt(splogin.pass, pgcrypto.gen_salt('bf', 12)));
+EXCEPTION
+    -- Another session registered the same login between the check and the insert.
+    WHEN unique_violation THEN
+        PERFORM recusa(true, '23505', v_duplicado);
 END;
 $$;

@@ -1,6 +1,6 @@
 -- Cells, each within one location and with one responsible staff member.
 CREATE TABLE cela (
-    numcela        integer     PRIMARY KEY,
+    numcela        integer     PRIMARY KEY CONSTRAINT cela_numero_nao_negativo CHECK (numcela >= 0),
     capacidade     integer     NOT NULL CONSTRAINT cela_capacidade_positiva CHECK (capacidade > 0),
     ehespecial     char(1)     NOT NULL CONSTRAINT cela_ehespecial_s_ou_n CHECK (ehespecial IN ('S', 'N')),
     rgresponsavel  varchar(20) NOT NULL REFERENCES funcionario (rg),

@@ -1,6 +1,8 @@
 -- Inmates, each in one cell and with one psychological record of its own.
 CREATE TABLE detento (
-    rg                   varchar(7)   PRIMARY KEY CHECK (btrim(rg) <> ''),
+    rg                   varchar(7)   PRIMARY KEY CHECK (btrim(rg) <> '')
+                                      CONSTRAINT detento_rg_sem_espacos_nas_pontas
+                                      CHECK (rg !~ '^[[:space:]]|[[:space:]]$'),
     nome                 varchar(50)  NOT NULL,
     vulgo                varchar(50),
     sexo                 text,
@@ -12,8 +14,11 @@ CREATE TABLE detento (
     dat_saida            timestamp,   -- none while on remand
     responsavel          varchar(50),
     condenacao           varchar(50),
-    peso                 double precision,
-    altura               double precision,
+    -- NaN counts as greater than every number, so "< 'Infinity'" refuses it too.
+    peso                 double precision CONSTRAINT detento_peso_possivel
+                                          CHECK (peso >= 0 AND peso < 'Infinity'),
+    altura               double precision CONSTRAINT detento_altura_possivel
+                                          CHECK (altura >= 0 AND altura < 'Infinity'),
     cor                  text,
     tatuagem             varchar(7),
     olhos                text,
@@ -26,5 +31,6 @@ CREATE TABLE detento (
     idficha              integer      NOT NULL UNIQUE REFERENCES ficha_psico (idficha),
     cadastrado_em        timestamptz  NOT NULL DEFAULT now(),
     cadastrado_por       text         NOT NULL DEFAULT session_user,
-    CONSTRAINT detento_saida_apos_entrada CHECK (dat_saida IS NULL OR dat_saida >= dat_entrada)
+    CONSTRAINT detento_saida_apos_entrada CHECK (dat_saida IS NULL OR dat_saida >= dat_entrada),
+    CONSTRAINT detento_nascimento_antes_da_entrada CHECK (dat_nasc <= dat_entrada)
 );

@@ -1,6 +1,8 @@
 -- Staff. No form registers them; the administration loads them (devdb seeds a few).
 CREATE TABLE funcionario (
-    rg             varchar(20)  PRIMARY KEY CHECK (btrim(rg) <> ''),
+    rg             varchar(20)  PRIMARY KEY CHECK (btrim(rg) <> '')
+                                CONSTRAINT funcionario_rg_sem_espacos_nas_pontas
+                                CHECK (rg !~ '^[[:space:]]|[[:space:]]$'),
     nome           varchar(100) NOT NULL,
     cargo          varchar(50),
     cadastrado_em  timestamptz  NOT NULL DEFAULT now(),

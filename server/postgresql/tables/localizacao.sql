@@ -1,6 +1,7 @@
 -- Locations: the places that hold sectors and cells.
 CREATE TABLE localizacao (
-    numlocaliz     integer     PRIMARY KEY,
+    numlocaliz     integer     PRIMARY KEY
+                               CONSTRAINT localizacao_numero_nao_negativo CHECK (numlocaliz >= 0),
     nome           text        NOT NULL,
     -- Filled by the server: when, and by which login (session_user, not the functions' owner).
     cadastrado_em  timestamptz NOT NULL DEFAULT now(),

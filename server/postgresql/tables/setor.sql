@@ -1,6 +1,6 @@
 -- Sectors, each within one location.
 CREATE TABLE setor (
-    numsetor       integer     PRIMARY KEY,
+    numsetor       integer     PRIMARY KEY CONSTRAINT setor_numero_nao_negativo CHECK (numsetor >= 0),
     nome           text        NOT NULL,
     numlocaliz     integer     NOT NULL REFERENCES localizacao (numlocaliz),
     cadastrado_em  timestamptz NOT NULL DEFAULT now(),

@@ -1,6 +1,9 @@
 -- Users (logins) of the administration. The password is kept only as a salted bcrypt hash.
 CREATE TABLE usuario (
-    login          text         PRIMARY KEY CHECK (login <> ''),
+    login          text         PRIMARY KEY CHECK (login <> '')
+                                CONSTRAINT usuario_login_sem_espacos_nas_pontas
+                                CHECK (login !~ '^[[:space:]]|[[:space:]]$')
+                                CONSTRAINT usuario_login_curto CHECK (char_length(login) <= 50),
     nome           varchar(100) NOT NULL,
     senha_hash     text         NOT NULL CONSTRAINT usuario_senha_bcrypt CHECK (senha_hash LIKE '$2_$%'),
     cadastrado_em  timestamptz  NOT NULL DEFAULT now(),
