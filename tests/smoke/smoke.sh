@@ -156,18 +156,32 @@ start_orvanto() {
     activate "$MENU"
 }
 
+# register_location NUMBER NAME [refused]: refused, the form is shown again after registering
+# NUMBER and NAME, and the same values sent again are refused with the error box.
 register_location() {
-    local number="$1" name="$2"
+    local number="$1" name="$2" outcome="${3:-stored}"
     activate "$MENU"
-    xdotool key Tab Tab space # from Button1 to Button3, "&Cadastrar Localiz"
+    if [[ $outcome == refused ]]; then
+        # A second showing: the focus is on Button3 again, so the mouse clicks it this time
+        # (248, 16 on the menu, 113 x 25).
+        xdotool mousemove --window "$MENU" 304 28 click 1
+    else
+        xdotool key Tab Tab space # from Button1 to Button3, "&Cadastrar Localiz"
+    fi
     local form
     form=$(wait_window '^Cadastro de Localiza')
     activate "$form"
-    LC_ALL=C.UTF-8 xdotool type --delay 30 "$number"
-    xdotool key Tab
-    LC_ALL=C.UTF-8 xdotool type --delay 30 "$name"
-    xdotool key alt+c
-    answer_box Orvanto
+    if [[ $outcome == refused ]]; then
+        # The form kept the fields of the first registration: Cadastrar sends them again.
+        xdotool key alt+c
+        answer_box Error
+    else
+        LC_ALL=C.UTF-8 xdotool type --delay 30 "$number"
+        xdotool key Tab
+        LC_ALL=C.UTF-8 xdotool type --delay 30 "$name"
+        xdotool key alt+c
+        answer_box Orvanto
+    fi
     [[ "$(db_value "select nome from ostravel.localizacao where numlocaliz = :'v1'::int" "$number")" == "$name" ]] ||
         fail "location $number was not stored as '$name'"
     activate "$form"
@@ -245,7 +259,35 @@ keys_press_nothing() {
     [[ "$windows" == "$USER_FORM" ]] || fail "Esc or Enter opened a window: $windows"
 }
 
+# window_class_is WINDOW CLASS: the class part of WM_CLASS, which a menu entry's StartupWMClass
+# must name.
+window_class_is() {
+    local class
+    class=$(xprop -id "$1" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+    [[ "$class" == "$2" ]] || fail "the window's class is '$class', not '$2'"
+}
+
 case "$MODE" in
+installed)
+    # The programs as unpacked from the Debian package; SMOKE_ORVANTO_CLASS and
+    # SMOKE_QUELBRIN_CLASS are their menu entries' StartupWMClass.
+    start_orvanto
+    window_class_is "$MENU" "$SMOKE_ORVANTO_CLASS"
+    number=$(unique_number)
+    register_location "$number" "Ala Pacote"
+    register_location "$number" "Ala Pacote" refused
+    close_orvanto
+    # The refusal left one line on standard error, with its SQLSTATE and without the password.
+    log_lines=$(grep -c '^ostravel\.db: ' "$TMP/orvanto.log" || true)
+    [[ $log_lines -eq 1 ]] || fail "$log_lines log lines for one refusal: $(cat "$TMP/orvanto.log")"
+    grep -q '^ostravel\.db: .* spCadLocaliz (SPCADLOCALIZACAO): SQLSTATE 23505, ' "$TMP/orvanto.log" ||
+        fail "the refusal's log line: $(cat "$TMP/orvanto.log")"
+    app_password=$(ini_value "$OSTRAVEL_TEST_DBDIR/connection.ini" password)
+    ! grep -qF "$app_password" "$TMP/orvanto.log" || fail "the password went to the log"
+    start_quelbrin
+    window_class_is "$USER_FORM" "$SMOKE_QUELBRIN_CLASS"
+    close_quelbrin
+    ;;
 orvanto)
     start_orvanto
     register_location "$(unique_number)" "Ala Smoke ç"

@@ -1,0 +1,72 @@
+# What the programs install, and the Debian package of it (CPack's DEB generator):
+#   scripts/package   (configures with the release preset, builds, runs cpack)
+include(GNUInstallDirs)
+
+set(OSTRAVEL_RELEASE_DATE 2026-12-24)
+set(OSTRAVEL_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 12:00:00 +0000")
+set(OSTRAVEL_MAINTAINER "Ostravel maintainers <maintainers@ostravel.example>")
+set(_pkg ${CMAKE_SOURCE_DIR}/packaging)
+set(_out ${CMAKE_BINARY_DIR}/packaging)
+
+install(TARGETS Orvanto Quelbrin ostravel-dsn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_pkg}/orvanto.desktop ${_pkg}/quelbrin.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_pkg}/ostravel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${_pkg}/odbc.ini.template DESTINATION ${CMAKE_INSTALL_DATADIR}/ostravel)
+# The server side, without the demonstration rows of the development database.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/server/postgresql
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ostravel/server PATTERN demo EXCLUDE)
+
+# Manual pages, with the version above, compressed as Debian wants them (gzip -9n: no name, no
+# time stamp, so the package is the same every build).
+find_program(GZIP_PROGRAM gzip REQUIRED)
+function(ostravel_gzip source target)
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${GZIP_PROGRAM} -9nc ${source} > ${target}
+    DEPENDS ${source} VERBATIM)
+  set(OSTRAVEL_GZIPPED ${OSTRAVEL_GZIPPED} ${target} PARENT_SCOPE)
+endfunction()
+set(OSTRAVEL_GZIPPED)
+foreach(program Orvanto Quelbrin)
+  file(READ ${_pkg}/man/${program}.head head)
+  file(READ ${_pkg}/man/common.part common)
+  file(READ ${_pkg}/man/${program}.tail tail)
+  file(CONFIGURE OUTPUT ${_out}/${program}.1 CONTENT "${head}${common}${tail}" @ONLY)
+  ostravel_gzip(${_out}/${program}.1 ${_out}/${program}.1.gz)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${_pkg}/man/Orvanto.head ${_pkg}/man/Quelbrin.head ${_pkg}/man/common.part
+  ${_pkg}/man/Orvanto.tail ${_pkg}/man/Quelbrin.tail)
+configure_file(${_pkg}/man/ostravel-dsn.1.in ${_out}/ostravel-dsn.1 @ONLY)
+ostravel_gzip(${_out}/ostravel-dsn.1 ${_out}/ostravel-dsn.1.gz)
+configure_file(${_pkg}/changelog.in ${_out}/changelog @ONLY)
+ostravel_gzip(${_out}/changelog ${_out}/changelog.gz)
+add_custom_target(packaging_files ALL DEPENDS ${OSTRAVEL_GZIPPED})
+
+install(FILES ${_out}/Orvanto.1.gz ${_out}/Quelbrin.1.gz ${_out}/ostravel-dsn.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Debian's documentation folder is named after the package.
+install(FILES ${_pkg}/copyright ${_out}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ostravel)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ostravel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${OSTRAVEL_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "data-entry front end of a prison administration's database")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Orvanto registers locations, sectors, cells, users and inmates through stored
+functions on a PostgreSQL server, reached through the ODBC data source
+varzelia_odbc_dbgrad; Quelbrin is its user registration form alone.
+ostravel-dsn writes and checks the data source. The server side (tables,
+functions, grants) is included for loading with psql.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION database)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "odbc-postgresql, unixodbc")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

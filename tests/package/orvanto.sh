@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# orvanto.sh PACKAGE_DIR SMOKE: the unpacked programs, with the data source written by the
+# unpacked ostravel-dsn, driven under Xvfb by the smoke test's "installed" round.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+readonly SMOKE="$2"
+: "${OSTRAVEL_TEST_DBDIR:?the database tests run under ctest, which starts the cluster}"
+
+# A machine of its own for ODBC: the test cluster's driver entry (log files off) and nothing else.
+mkdir "$WORK/etc"
+cp "$OSTRAVEL_TEST_DBDIR/odbcinst.ini" "$WORK/etc/odbcinst.ini"
+export ODBCSYSINI="$WORK/etc" ODBCINI="$WORK/odbc.ini"
+"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$(cat "$OSTRAVEL_TEST_DBDIR/port")" ||
+    die "ostravel-dsn could not write the data source"
+check=$("$ROOT/usr/bin/ostravel-dsn" --check) || die "ostravel-dsn --check: $check"
+
+SMOKE_ORVANTO_CLASS=$(desktop_key orvanto.desktop StartupWMClass)
+SMOKE_QUELBRIN_CLASS=$(desktop_key quelbrin.desktop StartupWMClass)
+export SMOKE_ORVANTO_CLASS SMOKE_QUELBRIN_CLASS
+bash "$SMOKE" installed "$ROOT/usr/bin/Orvanto" "$ROOT/usr/bin/Quelbrin"
