@@ -3,17 +3,10 @@
 //   2. one ExecProc on an open connection (inside a transaction) vs. a raw SQLExecute of the
 //      same prepared call.
 // Needs a devdb cluster: ODBCINI and OSTRAVEL_CONFIG as `scripts/devdb env DIR` prints them.
-#include "data/ConnectionSettings.h"
+#include "bench/RawOdbc.h"
 #include "data/uDM.h"
-#include "platform/db/ConnectionString.h"
 
 #include <QElapsedTimer>
-
-#ifdef _WIN32
-#include <windows.h> // the ODBC headers of Windows need its types
-#endif
-#include <sql.h>
-#include <sqlext.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,79 +17,6 @@
 #include <vector>
 
 namespace {
-
-void Ok(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
-    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
-        return;
-    SQLWCHAR state[6] = {}, text[512];
-    SQLINTEGER native = 0;
-    SQLSMALLINT len = 0;
-    SQLGetDiagRecW(type, h, 1, state, &native, text, 512, &len);
-    throw std::runtime_error(
-        std::string(what) + ": " +
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(text), len).toStdString());
-}
-
-std::u16string Wide(const QString& s) {
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
-}
-
-// The floor: ODBC by hand, with the same data source and settings as the data module.
-struct RawConnection {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-
-    RawConnection() {
-        const ConnectionSettings s = LoadConnectionSettings();
-        ConnectionOptions o;
-        o.dataSource = QStringLiteral("varzelia_odbc_dbgrad");
-        o.userName = s.userName;
-        o.password = s.password;
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        std::u16string text = Wide(BuildConnectionString(o));
-        Ok(SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS,
-                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-           SQL_HANDLE_DBC, dbc, "raw connect");
-    }
-    ~RawConnection() {
-        SQLDisconnect(dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-};
-
-// N rows of one integer column, fetched in blocks of `rowset` into a bound column and turned
-// into QStrings, which is what every caller of a lookup needs.
-qsizetype RawLookup(RawConnection& c, const QString& sql, SQLULEN rowset) {
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &st);
-    SQLULEN fetched = 0;
-    SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset), 0);
-    SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-    std::u16string text = Wide(sql);
-    Ok(SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS), SQL_HANDLE_STMT, st,
-       "raw lookup");
-    constexpr SQLLEN width = 12;
-    std::vector<SQLWCHAR> data(size_t(width) * rowset);
-    std::vector<SQLLEN> ind(rowset);
-    SQLBindCol(st, 1, SQL_C_WCHAR, data.data(), width * SQLLEN(sizeof(SQLWCHAR)), ind.data());
-    QStringList out;
-    for (;;) {
-        const SQLRETURN rc = SQLFetch(st);
-        if (rc == SQL_NO_DATA)
-            break;
-        Ok(rc, SQL_HANDLE_STMT, st, "raw fetch");
-        for (SQLULEN r = 0; r < fetched; ++r)
-            out << (ind[r] == SQL_NULL_DATA
-                        ? QString()
-                        : QString::fromUtf16(reinterpret_cast<const char16_t*>(&data[r * width]),
-                                             ind[r] / 2));
-    }
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    return out.size();
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -141,10 +61,10 @@ int main(int argc, char** argv) {
         qsizetype layerRows = 0, rawRows = 0, raw1000Rows = 0;
         const auto [layerMs, rawMs] = Alternate(
             rounds, [&] { layerRows = q.ReadFirstColumn().size(); },
-            [&] { rawRows = RawLookup(raw, q.SQL.front(), 20); });
+            [&] { rawRows = RawLookup(raw, q.SQL.front(), 20).size(); });
         const auto [layerMs2, raw1000Ms] = Alternate(
             rounds, [&] { layerRows = q.ReadFirstColumn().size(); },
-            [&] { raw1000Rows = RawLookup(raw, q.SQL.front(), 1000); });
+            [&] { raw1000Rows = RawLookup(raw, q.SQL.front(), 1000).size(); });
         Q_UNUSED(layerMs2);
         if (layerRows != rows || rawRows != rows || raw1000Rows != rows)
             throw std::runtime_error("the lookups read different row counts");

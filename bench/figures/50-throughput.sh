@@ -1,0 +1,76 @@
+# Throughput: CLIENTS concurrent processes, each registering locations for SECONDS, a connect, a
+# call and a disconnect each: through the data module, against as many raw ODBC processes and
+# against pgbench -C calling the same function. Every registration is counted on the server.
+FIGURES+=(throughput)
+
+THROUGHPUT_CLIENTS=16
+THROUGHPUT_RUN=0
+
+# clients_run ours|raw SECONDS: RATE = registrations per second of THROUGHPUT_CLIENTS processes.
+clients_run() {
+    local kind="$1" seconds="$2" c start tag total=0 failed=0 out stored pids=()
+    THROUGHPUT_RUN=$((THROUGHPUT_RUN + 1))
+    tag="bench-$kind-$$-$THROUGHPUT_RUN"
+    start=$(($(date +%s%3N) + 1500)) # every process connects from the same moment on
+    for ((c = 0; c < THROUGHPUT_CLIENTS; c++)); do
+        "$CLIENTS" register "$kind" "$start" "$seconds" \
+            "$((1000000000 + THROUGHPUT_RUN * 20000000 + c * 100000))" "$tag" \
+            >"$BENCH_TMP/client.$c" &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+    for ((c = 0; c < THROUGHPUT_CLIENTS; c++)); do
+        read -r out f <"$BENCH_TMP/client.$c" || bench_die "a $kind client failed"
+        total=$((total + out)) failed=$((failed + f))
+    done
+    stored=$(db_sql "SELECT count(*) FROM ostravel.localizacao WHERE nome = '$tag'")
+    [[ "$stored" -eq "$total" && "$failed" -eq 0 ]] ||
+        bench_die "$kind clients: $total registrations reported, $stored stored, $failed failed"
+    RATE=$(awk -v t="$total" -v s="$seconds" 'BEGIN {printf "%.1f", t / s}')
+}
+
+# pgbench_run SECONDS: RATE = transactions per second of THROUGHPUT_CLIENTS pgbench -C processes
+# of one client each (one pgbench of 16 threads connects at a third of that rate here: its threads
+# wait on each other).
+pgbench_run() {
+    local seconds="$1" tag c total=0 n stored pids=()
+    THROUGHPUT_RUN=$((THROUGHPUT_RUN + 1))
+    tag="bench-pgbench-$$-$THROUGHPUT_RUN"
+    echo "SELECT spcadlocalizacao(nextval('bench_numbers')::integer, '$tag');" >"$BENCH_TMP/pgbench.sql"
+    for ((c = 0; c < THROUGHPUT_CLIENTS; c++)); do
+        PGGSSENCMODE=disable PGPASSFILE="$BENCH_TMP/pgpass" pgbench -n -C -c 1 -j 1 -T "$seconds" \
+            -f "$BENCH_TMP/pgbench.sql" -h 127.0.0.1 -p "$DB_PORT" -U "$APP_USER" ostravel \
+            >"$BENCH_TMP/pgbench.$c" 2>&1 &
+        pids+=($!)
+    done
+    wait "${pids[@]}" || bench_die "pgbench failed: $(cat "$BENCH_TMP"/pgbench.*)"
+    for ((c = 0; c < THROUGHPUT_CLIENTS; c++)); do
+        n=$(sed -n 's/^number of transactions actually processed: \([0-9]*\).*/\1/p' "$BENCH_TMP/pgbench.$c")
+        total=$((total + n))
+    done
+    stored=$(db_sql "SELECT count(*) FROM ostravel.localizacao WHERE nome = '$tag'")
+    [[ "$stored" -eq "$total" ]] || bench_die "pgbench: $total transactions, $stored stored"
+    RATE=$(awk -v t="$total" -v s="$seconds" 'BEGIN {printf "%.1f", t / s}')
+}
+
+figure_throughput() {
+    local n i seconds ours=() raw=() pgb=()
+    n=$(rounds 3 1)
+    seconds=$(rounds 5 2)
+    db_sql "CREATE SEQUENCE IF NOT EXISTS ostravel.bench_numbers START 1900000000;
+        GRANT USAGE ON SEQUENCE ostravel.bench_numbers TO $APP_USER;" >/dev/null
+    for ((i = 0; i < n; i++)); do
+        clients_run ours "$seconds"
+        ours+=("$RATE")
+        clients_run raw "$seconds"
+        raw+=("$RATE")
+        pgbench_run "$seconds"
+        pgb+=("$RATE")
+    done
+    local o
+    o=$(median "${ours[@]}")
+    report "$THROUGHPUT_CLIENTS clients registering, connect per call (raw ODBC)" "$o" \
+        "$(median "${raw[@]}")" /s ">= 0.80"
+    report "$THROUGHPUT_CLIENTS clients registering, connect per call (pgbench -C)" "$o" \
+        "$(median "${pgb[@]}")" /s ">= 0.80"
+}

@@ -1,0 +1,184 @@
+# What scripts/bench's figures share: the build, the private database, the X server, the driver
+# that times windows from outside, medians and the report lines. Sourced by scripts/bench.
+
+BUILD="${BENCH_BUILD_DIR:-$ROOT/build-bench}"
+ORVANTO="$BUILD/app/Orvanto"
+CLIENTS="$BUILD/bench/bench_clients"
+BARE="$BUILD/bench/bench_bare_window"
+WAIT_SECONDS=60
+BENCH_TMP=""
+STARTED=() # process ids of what the bench started itself, ended on exit
+XD_PID=""
+
+bench_die() {
+    echo "bench: $*" >&2
+    exit 1
+}
+
+# rounds NORMAL QUICK: the number of rounds of a figure.
+rounds() {
+    if [[ $QUICK -eq 1 ]]; then echo "$2"; else echo "$1"; fi
+}
+
+bench_cleanup() {
+    local rc=$? i
+    [[ -n "$XD_PID" ]] && kill "$XD_PID" 2>/dev/null
+    for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
+        kill "${STARTED[i]}" 2>/dev/null || true
+    done
+    if [[ -n "${DBDIR:-}" ]]; then
+        "$ROOT/scripts/devdb" stop "$DBDIR" >/dev/null 2>&1 || true
+        rm -rf "$DBDIR"
+    fi
+    [[ -n "$BENCH_TMP" ]] && rm -rf "$BENCH_TMP"
+    exit $rc
+}
+
+bench_setup() {
+    trap bench_cleanup EXIT
+    local tool
+    for tool in cmake ninja Xvfb openbox pgbench psql; do
+        command -v "$tool" >/dev/null 2>&1 || {
+            "$ROOT/scripts/setup" >&2
+            break
+        }
+    done
+    echo "bench: building in Release in $BUILD" >&2
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$BUILD" --target Orvanto bench_clients bench_bare_window bench_xdriver \
+        bench_data_layer >/dev/null
+    BENCH_TMP=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
+
+    # The private database: a cluster of our own, in a folder of our own.
+    DBDIR=$(mktemp -d "${TMPDIR:-/tmp}/bench-db.XXXXXX")
+    "$ROOT/scripts/devdb" start "$DBDIR" 2>"$BENCH_TMP/devdb.log" ||
+        bench_die "the database does not start: $(cat "$BENCH_TMP/devdb.log")"
+    eval "$("$ROOT/scripts/devdb" env "$DBDIR")"
+    DB_PORT=$(cat "$DBDIR/port")
+    APP_USER=$(sed -n 's/^user=//p' "$DBDIR/connection.ini")
+    ADMIN_USER=$(sed -n 's/^user=//p' "$DBDIR/admin.ini")
+    (
+        umask 077
+        printf '*:*:*:%s:%s\n' "$ADMIN_USER" "$(sed -n 's/^password=//p' "$DBDIR/admin.ini")" \
+            >"$BENCH_TMP/pgpass"
+        printf '*:*:*:%s:%s\n' "$APP_USER" "$(sed -n 's/^password=//p' "$DBDIR/connection.ini")" \
+            >>"$BENCH_TMP/pgpass"
+    )
+
+    # The X server and the window manager.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$BENCH_TMP/display" \
+        2>"$BENCH_TMP/xvfb.log" &
+    STARTED+=($!)
+    local i
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        [[ -s "$BENCH_TMP/display" ]] && break
+        sleep 0.1
+    done
+    [[ -s "$BENCH_TMP/display" ]] || bench_die "Xvfb did not start: $(cat "$BENCH_TMP/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$BENCH_TMP/display")"
+    openbox >"$BENCH_TMP/openbox.log" 2>&1 &
+    STARTED+=($!)
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        xdotool get_desktop >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    unset QT_QPA_PLATFORM
+    coproc XD { "$BUILD/bench/bench_xdriver" 2>"$BENCH_TMP/xdriver.log"; }
+    XD_PID=$XD_PID
+    printf '%-56s %12s %12s %7s  %s\n' "figure" "ours" "floor" "ratio" "goal"
+}
+
+bench_footer() {
+    echo "machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)," \
+        "$(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo); $(date -u '+%Y-%m-%d %H:%M UTC')"
+}
+
+# db_sql [-U user] SQL: runs SQL in the database (as its superuser by default); prints the rows.
+db_sql() {
+    local user="$ADMIN_USER"
+    if [[ "$1" == -U ]]; then
+        user="$2"
+        shift 2
+    fi
+    PGPASSFILE="$BENCH_TMP/pgpass" psql -X -q -At -v ON_ERROR_STOP=1 -h "$DBDIR/run" -p "$DB_PORT" \
+        -U "$user" -d ostravel -c "$1"
+}
+
+# xd COMMAND ARG...: one command of the X driver (bench/XDriver.cpp); its answer in XD_ANSWER.
+xd() {
+    local IFS=$'\t'
+    printf '%s\n' "$*" >&"${XD[1]}"
+    read -r XD_ANSWER <&"${XD[0]}" || bench_die "the X driver ended: $(cat "$BENCH_TMP/xdriver.log")"
+    [[ "$XD_ANSWER" != timeout ]] || bench_die "gave up waiting on: $*"
+}
+
+# spawn WINDOW CMD ARG...: starts a program; SPAWN_MS until WINDOW was viewable, SPAWN_PID.
+spawn() {
+    xd spawn "$@"
+    SPAWN_MS=${XD_ANSWER% *}
+    SPAWN_PID=${XD_ANSWER#* }
+    STARTED+=("$SPAWN_PID")
+}
+
+# stop PID: ends a program started by spawn and waits until it is gone.
+stop() {
+    local i
+    kill "$1" 2>/dev/null || return 0
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    kill -9 "$1" 2>/dev/null || true
+}
+
+# kib PID FIELD: a field of /proc/PID/status in KiB (VmRSS, VmHWM).
+kib() {
+    awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"
+}
+
+# median NUMBER...
+median() {
+    printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
+}
+
+# report NAME OURS FLOOR UNIT GOAL: one line; GOAL is "<= X" or ">= X" on the ratio ours/floor,
+# or a text. Lines also go to $BENCH_RESULTS when it is set.
+report() {
+    local name="$1" ours="$2" floor="$3" unit="$4" goal="$5" ratio verdict=""
+    ratio=$(awk -v a="$ours" -v b="$floor" 'BEGIN {if (b + 0 != 0) printf "%.2f", a / b; else print "-"}')
+    if [[ "$ratio" != - && "$goal" =~ ^(\<=|\>=)\ *([0-9.]+)$ ]]; then
+        if awk -v r="$ratio" -v op="${BASH_REMATCH[1]}" -v g="${BASH_REMATCH[2]}" \
+            'BEGIN {exit !((op == "<=" && r <= g) || (op == ">=" && r >= g))}'; then
+            verdict="  met"
+        else
+            verdict="  NOT MET"
+        fi
+    fi
+    printf '%-56s %12s %12s %7s  %s%s\n' "$name" "$ours $unit" "$floor $unit" "$ratio" "$goal" "$verdict"
+    if [[ -n "${BENCH_RESULTS:-}" ]]; then
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$ours" "$floor" "$unit" "$ratio" "$goal" >>"$BENCH_RESULTS"
+    fi
+}
+
+# Orvanto's windows, by caption.
+MAIN_WINDOW=Form1
+CELL_FORM="Cadastro de Celas"
+BOX="Orvanto" # the message boxes' caption: the application title
+
+# start_orvanto: Orvanto started and its main menu holding the keyboard (ORVANTO_PID).
+start_orvanto() {
+    spawn "$MAIN_WINDOW" "$ORVANTO"
+    ORVANTO_PID=$SPAWN_PID
+    xd focus "$MAIN_WINDOW"
+}
+
+# show_form KEY CAPTION: on the main menu, KEY shows the form; XD_ANSWER = ms until it is viewable.
+show_form() {
+    xd focus "$MAIN_WINDOW"
+    xd keymap "$1" "$2"
+}
+
+# close_form CAPTION: the form's close box; back to the main menu.
+close_form() {
+    xd close "$1"
+}
