@@ -50,6 +50,21 @@ ConnectionOptions ReadConnectionOptions(const QString& aliasName, const QStringL
     return o;
 }
 
+qsizetype UnsendableAt(const QString& text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isNull() || c.isLowSurrogate())
+            return i;
+        if (c.isHighSurrogate()) {
+            if (i + 1 == n || !text[i + 1].isLowSurrogate())
+                return i;
+            ++i;
+        }
+    }
+    return -1;
+}
+
 QString BraceValue(const QString& value) {
     QString out = value;
     out.replace(u'}', QStringLiteral("}}"));
@@ -59,8 +74,13 @@ QString BraceValue(const QString& value) {
 namespace {
 
 QString PlainValue(const char* what, const QString& value) {
+    if (UnsendableAt(value) >= 0)
+        throw EDBEngineError(
+            u"The %1 \"%2\" holds a character that the connection string cannot carry (NUL or a "
+            u"lone surrogate)"_qs.arg(QLatin1String(what), value),
+            QStringLiteral("HY024"));
     for (const QChar c : value) {
-        if (c == u';' || c == u'{' || c == u'}' || c == u'\0')
+        if (c == u';' || c == u'{' || c == u'}')
             throw EDBEngineError(
                 u"The %1 \"%2\" holds a character that the connection string cannot carry (; { })"_qs
                     .arg(QLatin1String(what), value),
@@ -72,6 +92,11 @@ QString PlainValue(const char* what, const QString& value) {
 } // namespace
 
 QString BuildConnectionString(const ConnectionOptions& o) {
+    // The driver would log in with less of the password, or another one: refuse, never show it.
+    if (UnsendableAt(o.password) >= 0)
+        throw EDBEngineError(QStringLiteral("The password holds a character that the connection "
+                                            "string cannot carry (NUL or a lone surrogate)"),
+                             QStringLiteral("HY024"));
     QString s = u"DSN="_qs + PlainValue("data source name", o.dataSource) + u';';
     if (!o.databaseName.isEmpty())
         s += u"DATABASE="_qs + PlainValue("database name", o.databaseName) + u';';

@@ -31,5 +31,9 @@ ConnectionOptions ReadConnectionOptions(const QString& aliasName, const QStringL
 // HY024) instead of being allowed to end its key early.
 QString BuildConnectionString(const ConnectionOptions& options);
 
+// The position of the first character of the text that the driver would not pass on as given,
+// or -1: a NUL (a wide text ends there) or an unpaired UTF-16 surrogate (it has no UTF-8 form).
+qsizetype UnsendableAt(const QString& text);
+
 // A value as ODBC wants it inside a connection string: {value} with every "}" doubled.
 QString BraceValue(const QString& value);

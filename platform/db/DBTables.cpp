@@ -648,7 +648,26 @@ void TStoredProc::Execute() {
     if (StoredProcName.trimmed().isEmpty())
         throw EDBEngineError(u"%1: no stored procedure name"_qs.arg(objectName()),
                              QStringLiteral("HY000"));
-    Lease lease(DatabaseOf(Database, DatabaseName, objectName()));
+    TDatabase& db = DatabaseOf(Database, DatabaseName, objectName());
+    // psqlODBC reads a wide text up to its first NUL and drops a lone surrogate together with the
+    // character after it: such a value would reach the server other than it was given. Refused
+    // before anything is sent, and like any error it ends an open transaction.
+    for (size_t i = 0; i < params_.size(); ++i) {
+        const QString* text = std::get_if<QString>(&params_[i].GetValue());
+        const qsizetype at = text ? UnsendableAt(*text) : -1;
+        if (at < 0)
+            continue;
+        const EDBEngineError refusal(
+            u"%1: the text of parameter %2 (%3) holds a character that cannot be sent as given "
+            u"(NUL or a lone UTF-16 surrogate) at position %4"_qs.arg(objectName())
+                .arg(i)
+                .arg(params_[i].Name())
+                .arg(at + 1),
+            QStringLiteral("22021"));
+        db.Failed(refusal);
+        throw refusal;
+    }
+    Lease lease(db);
     lease.Run([&] {
         const SQLHSTMT st = lease->Prepared(CallText());
         // psqlODBC runs the call as a SELECT whose one-row result stays open; close it whatever

@@ -139,4 +139,53 @@ TEST(DataModuleServer, AnInmateWithItsRecordInOneTransaction) {
                                          u"1.75"_qs, u"3"_qs, u"Médio"_qs}}));
 }
 
+// A text the driver would cut at a NUL or change at a lone surrogate never reaches the server:
+// the call fails as an engine error and nothing of it is stored, also not the psychological
+// record registered before it in the inmate's transaction.
+TEST(DataModuleServer, ATextThatCannotBeSentAsGivenStoresNothing) {
+    const QString nul = QString::fromUtf16(u"ab\0cd", 5);
+    const QString nulName = QString::fromUtf16(u"a\0b", 3);
+    const QString lone = QString::fromUtf16(u"a\xD800"
+                                            u"b",
+                                            3);
+    Tdmbd2 m;
+    for (const QString& name : {nulName, lone}) {
+        const int number = UniqueNumber();
+        m.spCadLocaliz->Param(0).SetAsInteger(number);
+        m.spCadLocaliz->Param(1).SetAsString(name);
+        EXPECT_THROW(m.spCadLocaliz->ExecProc(), EDBEngineError);
+        EXPECT_EQ(
+            AdminScalar(u"select count(*) from ostravel.localizacao where numlocaliz = ?::int"_qs,
+                        {QString::number(number)}),
+            u"0"_qs);
+    }
+    const QString login = u"nul"_qs + QString::number(UniqueNumber());
+    for (const QString& password : {nul, lone}) {
+        m.spCadLogin->Param(0).SetAsString(login);
+        m.spCadLogin->Param(1).SetAsString(u"Usuário NUL"_qs);
+        m.spCadLogin->Param(2).SetAsString(password);
+        EXPECT_THROW(m.spCadLogin->ExecProc(), EDBEngineError);
+    }
+    EXPECT_EQ(AdminScalar(u"select count(*) from ostravel.usuario where login = ?"_qs, {login}),
+              u"0"_qs);
+
+    const QString marker = u"nul"_qs + QString::number(UniqueNumber());
+    {
+        TransactionGuard t(*m.dm);
+        for (int i = 0; i < 4; ++i)
+            m.spCadFichaPsico->Param(i).SetAsString(marker);
+        m.spCadFichaPsico->ExecProc();
+        TStoredProc& d = *m.spCadDetento;
+        for (int i = 0; i < d.ParamCount(); ++i)
+            d.Param(i).SetAsString(u"x"_qs);
+        d.Param(1).SetAsString(nulName);
+        EXPECT_THROW(d.ExecProc(), EDBEngineError);
+        EXPECT_FALSE(m.dm->InTransaction());
+    }
+    EXPECT_EQ(AdminScalar(u"select count(*) from ostravel.ficha_psico where escolaridade = ?"_qs,
+                          {marker}),
+              u"0"_qs);
+    EXPECT_FALSE(m.dm->Connected());
+}
+
 } // namespace

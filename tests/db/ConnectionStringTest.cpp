@@ -77,6 +77,35 @@ TEST(ConnectionString, APasswordCannotEndItsValueOrAddAKey) {
     }
 }
 
+TEST(ConnectionString, AValueThatWouldBeCutOrChangedIsRefusedWithoutShowingThePassword) {
+    const QString bad[] = {QString::fromUtf16(u"ab\0cd", 5),
+                           QString::fromUtf16(u"a\xD800"
+                                              u"b",
+                                              3),
+                           QString::fromUtf16(u"ab\xDC00", 3)};
+    for (const QString& value : bad) {
+        SCOPED_TRACE(value.toUtf8().toHex().toStdString());
+        for (QString ConnectionOptions::*field :
+             {&ConnectionOptions::password, &ConnectionOptions::userName,
+              &ConnectionOptions::dataSource, &ConnectionOptions::databaseName}) {
+            ConnectionOptions o;
+            o.dataSource = u"dsn"_qs;
+            o.userName = u"u"_qs;
+            o.password = u"p"_qs;
+            o.*field = value;
+            try {
+                BuildConnectionString(o);
+                ADD_FAILURE() << "built";
+            } catch (const EDBEngineError& e) {
+                EXPECT_EQ(e.SqlState(), u"HY024"_qs);
+                if (field == &ConnectionOptions::password) {
+                    EXPECT_FALSE(e.Message().contains(value.left(2))) << e.Message().toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(ConnectionString, AStatementLimitKeepsTheDriverFromIgnoringItAndSetsKeepalives) {
     // Keepalives: KeepaliveTime of silence, then 9 probes KeepaliveInterval apart (Linux), all
     // inside the statement's limit.

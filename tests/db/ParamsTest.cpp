@@ -99,3 +99,60 @@ TEST(TQuery, FindsItsDatabaseByName) {
 }
 
 } // namespace
+
+namespace {
+
+// A text that the driver would cut (NUL) or change (a lone surrogate) is refused before any
+// connection is tried; a text with whole surrogate pairs goes on to the connect.
+TEST(TStoredProc, ATextThatCouldNotBeSentAsGivenIsRefusedBeforeAnythingIsTried) {
+    struct Case {
+        QString text;
+        int position; // 1-based; 0: sent
+    } cases[] = {
+        {QString::fromUtf16(u"ab\0cd", 5), 3},
+        {QString::fromUtf16(u"\0", 1), 1},
+        {QString::fromUtf16(u"senha\0", 6), 6},
+        {QString::fromUtf16(u"a\xD800"
+                            u"b",
+                            3),
+         2},
+        {QString::fromUtf16(u"a\xDC00"
+                            u"b",
+                            3),
+         2},
+        {QString::fromUtf16(u"ab\xD83D", 3), 3},
+        {QString::fromUtf16(u"\xDE42\xD83D", 2), 1},
+        {u"🙂 ção 日本"_qs, 0},
+        {u"tab\tand\nline"_qs, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toUtf8().toHex().toStdString());
+        TDatabase db;
+        db.AliasName = u"no_such_data_source_here"_qs;
+        int connects = 0;
+        db.BeforeConnect = [&](TDatabase&) { ++connects; };
+        TStoredProc sp;
+        sp.Database = &db;
+        sp.StoredProcName = u"SPX"_qs;
+        sp.AddParam(u"N"_qs, ftInteger).SetAsInteger(1);
+        sp.AddParam(u"SECRET"_qs, ftString).SetAsString(c.text);
+        try {
+            sp.ExecProc();
+            ADD_FAILURE() << "executed";
+        } catch (const EDBEngineError& e) {
+            if (c.position == 0) {
+                EXPECT_EQ(e.SqlState(), u"IM002"_qs) << e.Message().toStdString();
+                EXPECT_EQ(connects, 1);
+                continue;
+            }
+            EXPECT_EQ(e.SqlState(), u"22021"_qs) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u"parameter 1 (SECRET)"_qs));
+            EXPECT_TRUE(e.Message().contains(u"position %1"_qs.arg(c.position)))
+                << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains(c.text)); // it may be a password
+            EXPECT_EQ(connects, 0);
+        }
+    }
+}
+
+} // namespace
