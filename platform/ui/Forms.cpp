@@ -1,5 +1,6 @@
 #include "platform/ui/Forms.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/StdCtrls.h"
@@ -340,6 +341,7 @@ TApplication::TApplication(int& argc, char** argv) {
     if (argc > 0 && argv && argv[0])
         qtArgv[0] = argv[0];
     qapp_ = std::make_unique<GuardedQApplication>(qtArgc, qtArgv);
+    InstallAccessibility();
     QApplication::setQuitOnLastWindowClosed(false); // the main window's closing ends the loop
     Application = this;
     title_ = TitleFromExecutable(QCoreApplication::applicationFilePath());

@@ -92,6 +92,18 @@ xdotool get_desktop >/dev/null 2>&1 || fail "openbox did not start"
 setxkbmap -layout br || fail "setxkbmap could not set the Brazilian keyboard layout"
 
 unset QT_QPA_PLATFORM # the real X server
+
+# A session bus of the test's own: without one, a program's first D-Bus call (Qt's accessibility
+# bridge makes one) autolaunches a bus daemon that outlives the test.
+dbus-daemon --session --nofork --print-address=3 3>"$TMP/bus" >"$TMP/dbus.log" 2>&1 &
+STARTED+=($!)
+for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+    [[ -s "$TMP/bus" ]] && break
+    sleep 0.1
+done
+[[ -s "$TMP/bus" ]] || fail "dbus-daemon did not start: $(cat "$TMP/dbus.log")"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$TMP/bus")
+export DBUS_SESSION_BUS_ADDRESS
 # xdotool reads the texts to type as UTF-8 (the tests run with the C locale).
 
 # wait_window NAME-REGEX: the id of the visible window whose name matches.
@@ -333,7 +345,40 @@ window_class_is() {
     [[ "$class" == "$2" ]] || fail "the window's class is '$class', not '$2'"
 }
 
+# The AT-SPI registry on the test's session bus; the programs started afterwards expose their
+# windows there.
+start_accessibility() {
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$TMP/atspi.log" 2>&1 &
+    STARTED+=($!)
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
 case "$MODE" in
+accessibility)
+    # Read as a screen reader reads them: the main menu a frame, the inmate form a dialog, each
+    # named by its caption, and every field of the form named by its label.
+    start_accessibility
+    start_orvanto
+    /usr/bin/python3 "$(dirname "$0")/atspi_form.py" Orvanto Form1 frame >&2 ||
+        fail "the main menu as AT-SPI shows it"
+    activate "$MENU"
+    xdotool key Tab Tab Tab Tab space # from Button1 to Button5, "&Cadastrar Detento"
+    INMATE_FORM=$(wait_window '^Cadastro de Detentos$')
+    /usr/bin/python3 "$(dirname "$0")/atspi_form.py" Orvanto "Cadastro de Detentos" dialog \
+        "text:RG do Detento" "text:Nome do Detento" "text:Vulgo do Detento" \
+        "combo box:Sexo do Detento" "text:Naturalidade" "text:Data de Nascimento" "text:Peso" \
+        "text:Altura" "combo box:Cor" "text:Tatuagem" "combo box:Cor dos Olhos" \
+        "combo box:Cor de Cabelo" "combo box:Característica de Cabelo" "text:Nome Pai" \
+        "text:Nome Mãe" "text:Data de Entrada" "text:Data de Saída" "text:Responsável" \
+        "text:Última Ocupação" "combo box:Grau de Periculosidade" "text:Condenação" \
+        "text:Sinal Característico" "text:Deficiências" "combo box:Cela" \
+        "text:Número de Referência de Ficha" "combo box:Escolaridade" "combo box:Estado Civil" \
+        "text:Relacionamentos" "text:Observações Médicas" >&2 ||
+        fail "the inmate form as AT-SPI shows it"
+    activate "$INMATE_FORM"
+    xdotool key alt+s
+    close_orvanto
+    ;;
 installed)
     # The programs as unpacked from the Debian package; SMOKE_ORVANTO_CLASS and
     # SMOKE_QUELBRIN_CLASS are their menu entries' StartupWMClass.
