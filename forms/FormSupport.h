@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class TComboBox;
+class TMaskEdit;
 class TQuery;
 
 // Fills a lookup list: reads every row of the query first, then replaces in one step the rows
@@ -14,7 +15,10 @@ class TQuery;
 void FillLookup(TQuery& query, TComboBox& box);
 
 // The registration's conversions of a field's text. When the conversion fails, the focus goes to
-// the field with its text selected, then the conversion error propagates unchanged.
+// the field with its text selected (the field left does not refuse), then the conversion error
+// propagates unchanged.
 int FieldToInt(QWidget* field, const QString& text);
 double FieldToFloat(QWidget* field, const QString& text);
-TDateTime FieldToDateTime(QWidget* field, const QString& text);
+// A date field's text read: a date with an empty position of its mask (a year of two or three
+// digits, a day of one) fails as a text that is no date, with the date-and-time message.
+TDateTime FieldToDateTime(TMaskEdit* field);

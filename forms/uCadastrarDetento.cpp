@@ -49,17 +49,16 @@ void TfrmCadastrarDetento::btnCadastrarClick() {
         detento.Param(1).SetAsString(edtnomeDetento->Text()); // declared as memo, sent as text
         detento.Param(2).SetAsString(edtVulgo->Text());
         detento.Param(3).SetAsString(cbSexo->Text());
-        detento.Param(4).SetAsDateTime(FieldToDateTime(mskDatNasc, mskDatNasc->Text()));
+        detento.Param(4).SetAsDateTime(FieldToDateTime(mskDatNasc));
         detento.Param(5).SetAsString(edtNaturalid->Text());
         detento.Param(6).SetAsString(edtnomePai->Text());
         detento.Param(7).SetAsString(edtNomeMae->Text());
-        detento.Param(8).SetAsDateTime(FieldToDateTime(mskDatEnt, mskDatEnt->Text()));
+        detento.Param(8).SetAsDateTime(FieldToDateTime(mskDatEnt));
         // An untouched exit date means "not released": NULL, never the previous click's value.
-        const QString saida = mskDatSaida->Text();
-        if (saida == BlankDate())
+        if (mskDatSaida->Text() == BlankDate())
             detento.Param(9).Clear();
         else
-            detento.Param(9).SetAsDateTime(FieldToDateTime(mskDatSaida, saida));
+            detento.Param(9).SetAsDateTime(FieldToDateTime(mskDatSaida));
         detento.Param(10).SetAsString(edtResponsavel->Text());
         detento.Param(11).SetAsString(edtCondenacao->Text());
         detento.Param(12).SetAsFloat(FieldToFloat(edtPeso, edtPeso->Text()));

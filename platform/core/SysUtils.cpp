@@ -263,6 +263,10 @@ double StrToFloat(const QString& text) {
     Fail("'%1' is not a valid floating point value", text);
 }
 
+EConvertError InvalidDateTime(const QString& text) {
+    return EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+}
+
 TDateTime StrToDateTime(const QString& text) {
     const TFormatSettings& f = FormatSettings();
     Scanner in{text};
@@ -277,5 +281,5 @@ TDateTime StrToDateTime(const QString& text) {
     Scanner timeOnly{text};
     if (const auto msecs = ScanTime(timeOnly, f))
         return TDateTime{*msecs / 86400000.0};
-    Fail("'%1' is not a valid date and time", text);
+    throw InvalidDateTime(text);
 }

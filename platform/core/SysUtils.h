@@ -14,3 +14,7 @@
 int StrToInt(const QString& text);
 double StrToFloat(const QString& text);       // the locale's decimal separator
 TDateTime StrToDateTime(const QString& text); // the locale's short date format (time optional)
+
+class EConvertError;
+// The error StrToDateTime raises for a text that is no date and time.
+EConvertError InvalidDateTime(const QString& text);

@@ -121,15 +121,27 @@ QString EditMask::Read(const QString& display) const {
     return out;
 }
 
-int EditMask::FirstEmptyRequired(const QString& display) const {
-    for (int i = 0; i < Length(); ++i) {
-        if (!slots_[i].required)
+namespace {
+template <class Counts>
+int FirstEmptyOf(const QString& display, int length, QChar blank, Counts counts) {
+    for (int i = 0; i < length; ++i) {
+        if (!counts(i))
             continue;
-        const QChar c = i < display.size() ? display.at(i) : blank_;
-        if (c == blank_ || c == u' ')
+        const QChar c = i < display.size() ? display.at(i) : blank;
+        if (c == blank || c == u' ')
             return i;
     }
     return -1;
+}
+} // namespace
+
+int EditMask::FirstEmptyRequired(const QString& display) const {
+    return FirstEmptyOf(display, Length(), blank_, [&](int i) { return slots_[i].required; });
+}
+
+int EditMask::FirstEmpty(const QString& display) const {
+    return FirstEmptyOf(display, Length(), blank_,
+                        [&](int i) { return slots_[i].kind != Slot::Literal; });
 }
 
 namespace {

@@ -29,6 +29,8 @@ public:
     bool Accepts(int pos, QChar c) const;
     // -1 when every required position is filled, else the first empty required one.
     int FirstEmptyRequired(const QString& display) const;
+    // -1 when every position that takes a character is filled, else the first empty one.
+    int FirstEmpty(const QString& display) const;
 
     // Editing a shown text. The selection [from, to) is blanked first (from == to: none).
     struct Edit {

@@ -270,7 +270,7 @@ void TForm::ResetEntryFields() {
 void TForm::FocusField(QWidget* field) {
     if (!field)
         return;
-    field->setFocus(Qt::OtherFocusReason);
+    TMaskEdit::FocusWithoutRefusal(field);
     if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->selectAll();
     else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())

@@ -47,6 +47,10 @@ public:
     void Close();
     int ModalResult() const { return modalResult_; }
 
+    // Puts the focus on a field whose text failed and selects its text (before the failure is
+    // shown). A masked edit left by this move does not refuse to be left: one mistake, one box.
+    static void FocusField(QWidget* field);
+
 protected:
     void InitForm(int left, int top, int width, int height);
 
@@ -60,9 +64,6 @@ protected:
     // Every entry control back to its initial state: declared text (date fields to the blank
     // date), unchanged; combo boxes to their initial text, their items kept.
     void ResetEntryFields();
-
-    // Puts the focus on a field and selects its text (used before a conversion error is shown).
-    static void FocusField(QWidget* field);
 
     void keyPressEvent(QKeyEvent* event) override; // accelerators
     void closeEvent(QCloseEvent* event) override;  // the close box: as Close()

@@ -18,6 +18,9 @@ namespace {
 
 const QString InvalidInputMessage = u"Invalid input value.  Use escape key to abandon changes"_qs;
 
+// Set while FocusWithoutRefusal moves the focus.
+bool refusalsHeld = false;
+
 // A refused focus change cannot stop the mouse press that caused it: Qt moves the focus and then
 // delivers the press. This filter swallows that one press on the widget that was to receive the
 // focus, so the button under the mouse is not clicked; it removes itself on the next turn of the
@@ -87,6 +90,10 @@ void TMaskEdit::SetText(const QString& t) {
         setCursorPosition(0); // typing starts at the first position, not after the last
     d->modified = false;
     d->oldValue = text();
+}
+
+bool TMaskEdit::IsComplete() const {
+    return d->mask.IsEmpty() || d->mask.FirstEmpty(text()) < 0;
 }
 
 bool TMaskEdit::Modified() const {
@@ -214,8 +221,15 @@ void TMaskEdit::focusOutEvent(QFocusEvent* event) {
     RunGuarded([&] { ValidateOnExit(event->reason()); });
 }
 
+void TMaskEdit::FocusWithoutRefusal(QWidget* field) {
+    const bool held = refusalsHeld;
+    refusalsHeld = true;
+    field->setFocus(Qt::OtherFocusReason);
+    refusalsHeld = held;
+}
+
 void TMaskEdit::ValidateOnExit(Qt::FocusReason reason) {
-    if (d->mask.IsEmpty() || d->validating || !d->modified)
+    if (d->mask.IsEmpty() || d->validating || !d->modified || refusalsHeld)
         return;
     // Only a move of the focus within the form leaves the field; another window taking the
     // focus (the message box of a refusal above all) does not.

@@ -24,8 +24,13 @@ public:
     QString Text() const;                  // the text read
     void SetText(const QString& text);     // by code: unchanged afterwards
     bool Modified() const;
+    // Every position of the mask holds a character (always true without a mask).
+    bool IsComplete() const;
     void CaptureInitialState();
     void Reset(); // back to the initial text, unchanged
+
+    // Moves the focus to field (by code) without the refusal of the masked edit it leaves.
+    static void FocusWithoutRefusal(QWidget* field);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

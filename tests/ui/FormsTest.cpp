@@ -299,4 +299,26 @@ TEST(Form, FocusFieldSelectsTheFieldsText) {
     EXPECT_EQ(combo->lineEdit()->selectedText(), u"-Selecinone-"_qs);
 }
 
+// The focus moved to a field that failed leaves a changed, incomplete date without its refusal;
+// leaving the date by the keyboard afterwards is refused as before.
+TEST(Form, FocusFieldLeavesAnIncompleteDateWithoutItsRefusal) {
+    TestForm form;
+    auto* date = AddControl<TMaskEdit>(&form, 0, u"mskDatSaida"_qs);
+    date->setEditMask(u"!99/99/0000;1;_"_qs);
+    auto* number = AddControl<TEdit>(&form, 1);
+    form.InitForm(0, 0, 300, 200);
+    ShowActive(form);
+    Dialogs().Clear();
+    date->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(date, u"3112"_qs);
+    TestForm::FocusField(number);
+    EXPECT_EQ(QApplication::focusWidget(), number);
+    EXPECT_TRUE(Dialogs().shown.empty());
+    EXPECT_EQ(Dialogs().beeps, 0);
+    date->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), date);
+    EXPECT_EQ(Dialogs().shown.size(), 1u);
+}
+
 } // namespace

@@ -220,8 +220,10 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
         std::function<void(Entry&)> change;
         std::function<void(TfrmCadastrarDetento&)> beforeClick;
         QString shown;
-        QString focused; // the field whose text failed, for conversions
-    } cases[] = {
+        QString focused;            // the field whose text failed, for conversions
+        Press press = Press::Mouse; // from the field that beforeClick typed in
+    };
+    std::vector<Case> cases = {
         {"blank birth date",
          [](Entry& e) { e.nasc.clear(); },
          {},
@@ -269,17 +271,36 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
          [](TfrmCadastrarDetento&) { qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw"); },
          u"error: Problemas com o Banco de Dados"_qs, QString()},
     };
+    // A date typed in part, the focus still in it: Alt+C clicks without leaving the field.
+    const struct {
+        const char* what;
+        QString field, typed, read;
+    } partDates[] = {
+        {"birth year of three digits", u"mskDatNasc"_qs, u"1010198"_qs, u"10/10/198 "_qs},
+        {"birth year of two digits", u"mskDatNasc"_qs, u"101019"_qs, u"10/10/19  "_qs},
+        {"birth day of one digit", u"mskDatNasc"_qs, u"1/101990"_qs, u"1 /10/1990"_qs},
+        {"exit year of two digits", u"mskDatSaida"_qs, u"311220"_qs, u"31/12/20  "_qs},
+    };
+    for (const auto& p : partDates)
+        cases.push_back(
+            {p.what,
+             {},
+             [&p](TfrmCadastrarDetento& f) { TypeInto(f.findChild<TMaskEdit*>(p.field), p.typed); },
+             u"application error: '"_qs + p.read + u"' is not a valid date and time."_qs,
+             p.field,
+             Press::AltKey});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Entry e = NewEntry();
-        c.change(e);
+        if (c.change)
+            c.change(e);
         Dialogs().Clear();
         TfrmCadastrarDetento form;
         WhileShown(form, [&] {
             FillValid(form, e);
             if (c.beforeClick)
                 c.beforeClick(form);
-            QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+            PressButton(form.btnCadastrar, c.press);
             qunsetenv("OSTRAVEL_DB_PASSWORD");
             if (!c.focused.isEmpty()) {
                 EXPECT_EQ(FocusedControl(form), c.focused);
@@ -337,6 +358,27 @@ TEST_F(InmateForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
                       c.stored);
         }
     }
+}
+
+// A changed, incomplete exit date holds the focus and the birth date is blank: Alt+C shows the
+// birth date's message alone, and the focus goes there.
+TEST_F(InmateForm, OneMistakeShowsOneBoxWithTheFocusInTheFieldThatFailed) {
+    Entry e = NewEntry();
+    e.nasc.clear();
+    TfrmCadastrarDetento form;
+    WhileShown(form, [&] {
+        FillValid(form, e);
+        TypeInto(form.mskDatSaida, u"3112"_qs);
+        PressButton(form.btnCadastrar, Press::AltKey);
+        EXPECT_EQ(FocusedControl(form), u"mskDatNasc"_qs);
+        EXPECT_EQ(form.mskDatSaida->text(), u"31/12/____"_qs);
+    });
+    EXPECT_EQ(
+        Dialogs().Texts(),
+        std::vector<QString>{u"application error: '  /  /    ' is not a valid date and time."_qs});
+    EXPECT_EQ(Dialogs().beeps, 0);
+    EXPECT_TRUE(StoredRecords(e.marker).empty());
+    EXPECT_TRUE(StoredInmate(e.rg).isEmpty());
 }
 
 TEST_F(InmateForm, AnUntouchedExitDateStoresTheInmateWithoutReleaseDate) {
