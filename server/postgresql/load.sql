@@ -3,8 +3,8 @@
 --   psql -v ON_ERROR_STOP=1 -v app_role=ulmar42 -d ostravel -f server/postgresql/load.sql
 -- app_role names the application's login role, which must exist already (the administrator
 -- creates it with its password). The tables and functions belong to ostravel_owner, a role
--- without login; the application's role may only call the six functions and read the three
--- columns of the lookups.
+-- without login; the group role ostravel_app, whose member app_role becomes, may only call the
+-- six functions and read the three columns of the lookups.
 \set ON_ERROR_STOP on
 \if :{?app_role}
 \else

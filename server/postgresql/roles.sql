@@ -1,13 +1,18 @@
--- Settings of the application's login role (run as superuser).
+-- One login of the application: a workstation or a clerk (run as superuser, in the database).
+--   psql -v ON_ERROR_STOP=1 -v app_role=<login> -d ostravel -f server/postgresql/roles.sql
+-- load.sql runs it for its app_role; an administrator runs it for every further login.
 --
--- The lookups name the tables without a schema, so the role finds them on its search_path.
-ALTER ROLE :"app_role" IN DATABASE :"DBNAME" SET search_path = ostravel;
+-- The rights come from the group role ostravel_app alone.
+GRANT ostravel_app TO :"app_role";
 
 -- psqlODBC may send the parameters inside the statement's text, which the server writes to its
 -- log with a failing statement by default: a refused splogin would leave the password there.
--- For this role no statement text and no parameter value goes to the log.
+-- For this login no failing statement's text and no parameter value goes to the log. Its DDL is
+-- logged, though: a login of the application has no DDL to run, so an ALTER ROLE of its own
+-- (a password changed, a setting reset) shows in the log with the login's name. A registration
+-- is a SELECT and never logged. Only a superuser can change or reset these settings.
 ALTER ROLE :"app_role" SET log_min_error_statement = 'panic';
 ALTER ROLE :"app_role" SET log_parameter_max_length_on_error = 0;
 ALTER ROLE :"app_role" SET log_parameter_max_length = 0;
-ALTER ROLE :"app_role" SET log_statement = 'none';
+ALTER ROLE :"app_role" SET log_statement = 'ddl';
 ALTER ROLE :"app_role" SET log_min_duration_statement = -1;

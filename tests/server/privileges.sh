@@ -82,4 +82,64 @@ expect_equal "every registration function runs as its owner with a fixed search_
 expect_equal "the owner of the tables cannot log in" "f" \
     "$(admin_sql -c "select rolcanlogin from pg_roles where rolname = 'ostravel_owner'")"
 
+# The rights belong to the group role, without login; the login holds none of its own.
+expect_equal "the group role cannot log in, the login is its member" "f|t" \
+    "$(admin_sql -c "select rolcanlogin, pg_has_role('$APP_USER', 'ostravel_app', 'member')
+                       from pg_roles where rolname = 'ostravel_app'")"
+expect_equal "no right is granted to the login itself" "0" \
+    "$(admin_sql -c "select (select count(*) from information_schema.role_routine_grants where grantee = '$APP_USER')
+                          + (select count(*) from information_schema.column_privileges where grantee = '$APP_USER')
+                          + (select count(*) from information_schema.table_privileges where grantee = '$APP_USER')")"
+
+# Its own database only: no connection to the others (and so no temporary table there).
+for db in postgres template1; do
+    out=$("$PSQL" -X -w -h 127.0.0.1 -p "$PORT" -U "$APP_USER" -d "$db" -c 'create temporary table t (x int)' 2>&1) &&
+        fail "the application's login connects to $db" ||
+        expect_equal "no connection to $db" 1 "$(grep -c "permission denied for database \"$db\"" <<<"$out")"
+done
+
+# A login of its own for a workstation, made as the README shows: it registers under its own
+# name, and what it can still do to itself (change its password, reset its settings) touches no
+# other login, leaves the lookups working and shows in the server's log.
+W="estacao_$(unique_number)"
+WPW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
+admin_sql >/dev/null <<<"create role $W login password '$WPW'"
+admin_sql -v app_role="$W" -f "$(dirname "${BASH_SOURCE[0]}")/../../server/postgresql/roles.sql" >/dev/null
+(
+    umask 077
+    printf '*:*:*:%s:%s\n' "$W" "$WPW" >"$TEST_TMP/pgpass-w"
+)
+w_error() { # the first error of the SQL on stdin, run as the workstation's login
+    local out
+    out=$(PGPASSFILE="$TEST_TMP/pgpass-w" "$PSQL" -X -w -q -A -t -v ON_ERROR_STOP=1 \
+        -v VERBOSITY=verbose -h 127.0.0.1 -p "$PORT" -U "$W" -d ostravel 2>&1 >/dev/null) || true
+    sed -n 's/^\(psql:[^ ]* \)\{0,1\}\(ERROR\|.*FATAL\):  //p' <<<"$out" | head -n 1
+}
+LOOKUPS="select rg from funcionario; select numlocaliz from localizacao; select numcela from cela;"
+expect_equal "the workstation's login runs the lookups" "" "$(w_error <<<"$LOOKUPS")"
+n=$(unique_number)
+expect_equal "the workstation's login registers" "" "$(w_error <<<"select spcadlocalizacao($n, 'Estação')")"
+expect_equal "the row names the workstation's login" "$W" \
+    "$(admin_sql -c "select cadastrado_por from localizacao where numlocaliz = $n")"
+expect_equal "it resets all settings it may" "" \
+    "$(w_error <<<"alter role $W in database ostravel reset all; alter role $W reset all;")"
+expect_equal "the lookups still run after its own settings are reset" "" "$(w_error <<<"$LOOKUPS")"
+while IFS='|' read -r what sql; do
+    expect_equal "refused: $what" "42501" "$(w_error <<<"$sql" | cut -d: -f1)"
+done <<CASES
+reset its log settings|alter role $W reset log_statement
+silence its failing statements' log|alter role $W set log_min_error_statement = 'error'
+CASES
+expect_equal "the log settings stayed" "log_min_error_statement=panic log_statement=ddl" \
+    "$(admin_sql -c "select string_agg(s, ' ' order by s) from pg_db_role_setting d, unnest(d.setconfig) s
+                      where d.setrole = '$W'::regrole and s ~ '^log_(min_error_statement|statement)='")"
+# PostgreSQL lets a login change its own password: that locks out this workstation alone.
+expect_equal "it changes its own password" "" "$(w_error <<<"alter role $W password 'trocada$n'")"
+expect_equal "its old password no longer logs in" "1" \
+    "$(w_error <<<'select 1' | grep -c "password authentication failed for user \"$W\"" || true)"
+expect_equal "the shared login still logs in" "$APP_USER" "$(app_sql <<<'select session_user')"
+expect_equal "the server logged the login's ALTER ROLE under its name" "1" \
+    "$(grep -c "$W@ostravel LOG:  statement: alter role $W password" "$DBDIR/server.log" || true)"
+admin_sql >/dev/null <<<"drop role $W"
+
 finish
