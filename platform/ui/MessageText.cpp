@@ -27,6 +27,9 @@ MessageText::MessageText(const QString& text, QWidget* parent)
     setFocusPolicy(Qt::NoFocus); // the box's keys scroll it; the focus stays on OK
     viewport()->setAutoFillBackground(false);
     viewport()->setBackgroundRole(QPalette::Window);
+    // Drawn by hand, so the text reaches assistive technologies as the widget's name (a shared
+    // copy: nothing is copied unless one asks).
+    setAccessibleName(text_);
 }
 
 qsizetype MessageText::ClusterLength(qsizetype at, qsizetype end) const {

@@ -54,6 +54,7 @@ TEST(Dialogs, BoxesShowTheirCaptionIconAndOneOkButton) {
         EXPECT_EQ(box->IconKind(), c.icon);
         EXPECT_EQ(box->findChild<QLabel*>(u"icon"_qs) != nullptr, c.icon >= 0);
         EXPECT_EQ(box->Text()->Text(), c.request.text);
+        EXPECT_EQ(box->Text()->accessibleName(), c.request.text);
         const auto buttons = box->findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 1);
         EXPECT_EQ(buttons[0]->text(), u"OK"_qs);
