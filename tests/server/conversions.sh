@@ -43,9 +43,11 @@ for name in "'Joaquim Conceição'::varchar" "'Joaquim Conceição'::text" "'Joa
     i=$((i + 1))
     rg="N$((C % 100000))$i"
     err=$(app_error <<SQL
+begin;
 select spcadfichapsico('Primário', 'Solteiro', '', '');
 select spcaddetento('$rg', $name, '', 'M', '1980-01-01 00:00:00', '', '', '', '2020-01-01 00:00:00',
                     NULL, '', '', 80, 1.8, '', '', '', '', '', 1, '', '', $C);
+commit;
 SQL
     )
     expect_equal "inmate name as $name: accepted" "" "$err"

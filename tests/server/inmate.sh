@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The inmate is linked to the psychological record registered just before it in the same
-# session, one record to one inmate; a release date may be missing.
+# transaction, one record to one inmate; a release date may be missing. The link never outlives
+# its transaction: a pooler hands the server connection to another client after it.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 add_location_staff_cell
-MISSING="23503: Falta a ficha psicológica do detento: cadastre-a antes, na mesma sessão."
+MISSING="23503: Falta a ficha psicológica do detento: cadastre-a antes, na mesma transação."
 
 ficha() { # a record whose observations name it
     echo "select spcadfichapsico('Ensino Médio', 'Casado', '$1', 'Esposa e dois filhos');"
@@ -30,34 +31,43 @@ expect_equal "the stored inmate" "Nome de $(rg A)|1985-11-30 00:00:00|2019-07-01
     "$(admin_sql -c "select nome, dat_nasc, dat_entrada, peso, altura, cabelos, grau_periculosidade,
                             numcela from detento where rg = '$(rg A)'")"
 
-# Each call committed by itself, in one session; a release date given.
-expect_equal "record and inmate as two statements of one session" "" \
-    "$(app_error <<<"$(ficha "ficha B") $(detento "$(rg B)" "$C" "'2024-01-31 00:00:00'")")"
-expect_equal "linked in one session" "ficha B" "$(linked_record "$(rg B)")"
+# A release date given.
+expect_equal "record and inmate with a release date" "" \
+    "$(app_error <<<"begin; $(ficha "ficha B") $(detento "$(rg B)" "$C" "'2024-01-31 00:00:00'") commit;")"
+expect_equal "linked in one transaction" "ficha B" "$(linked_record "$(rg B)")"
 expect_equal "the release date is stored" "2024-01-31 00:00:00" \
     "$(admin_sql -c "select dat_saida from detento where rg = '$(rg B)'")"
 
-# Without a fresh record of its own session the inmate is refused.
+# Without a fresh record of its own transaction the inmate is refused. Two calls that each
+# commit by themselves on one connection are what a pooler makes of two clients: the record of
+# one, the inmate of the next.
 while IFS='|' read -r what sql; do
     expect_equal "refused: $what" "$MISSING" "$(app_error <<<"$sql")"
 done <<CASES
-no record in the session|$(detento "$(rg C)" "$C")
-the record was already used by an inmate|$(ficha "ficha D") $(detento "$(rg D)" "$C") $(detento "$(rg E)" "$C")
+no record in the transaction|$(detento "$(rg C)" "$C")
+the record was already used by an inmate|begin; $(ficha "ficha D") $(detento "$(rg D)" "$C") $(detento "$(rg E)" "$C") commit;
 the record was rolled back|begin; $(ficha "ficha F") rollback; $(detento "$(rg F)" "$C")
-the record's number with a forged key|$(ficha "ficha G") select set_config('ostravel.ficha_pendente', split_part(current_setting('ostravel.ficha_pendente'), ':', 1) || ':00000000-0000-0000-0000-000000000000', false); $(detento "$(rg G)" "$C")
+the record's number with a forged key|begin; $(ficha "ficha G") select set_config('ostravel.ficha_pendente', split_part(current_setting('ostravel.ficha_pendente'), ':', 1) || ':00000000-0000-0000-0000-000000000000', true); $(detento "$(rg G)" "$C") commit;
+the record of an earlier transaction on the same connection|$(ficha "ficha J") $(detento "$(rg J)" "$C")
+the same, with explicit transactions|begin; $(ficha "ficha K") commit; begin; $(detento "$(rg K)" "$C") commit;
 CASES
-expect_equal "the first inmate kept the used record" "ficha D" "$(linked_record "$(rg D)")"
+expect_equal "the used record stayed with the first inmate" "0" \
+    "$(admin_sql -c "select count(*) from detento where rg = '$(rg D)'")"
 
 # A record of another session cannot be taken.
 app_sql >/dev/null <<<"$(ficha "ficha H")"
 expect_equal "refused: a record of another session" "$MISSING" \
     "$(app_error <<<"$(detento "$(rg H)" "$C")")"
 
-# A refused inmate leaves the record for the next, corrected try of the same session.
+# A refused inmate takes its record back with it; the corrected try sends both again.
 expect_equal "the first try is refused for its cell" "23503: Não existe cela com o número $((C + 1))." \
-    "$(app_error -v ON_ERROR_STOP=0 <<<"$(ficha "ficha I") $(detento "$(rg I)" "$((C + 1))") $(detento "$(rg I)" "$C")")"
-expect_equal "the corrected second try links the record" "ficha I" "$(linked_record "$(rg I)")"
+    "$(app_error <<<"begin; $(ficha "ficha I") $(detento "$(rg I)" "$((C + 1))") commit;")"
+expect_equal "the refused inmate's record is not stored" "0" \
+    "$(admin_sql -c "select count(*) from ficha_psico where obs_medicas = 'ficha I'")"
+expect_equal "the corrected try" "" \
+    "$(app_error <<<"begin; $(ficha "ficha I") $(detento "$(rg I)" "$C") commit;")"
+expect_equal "the corrected try links its record" "ficha I" "$(linked_record "$(rg I)")"
 
 expect_equal "no inmate of the refused calls was stored" "0" \
-    "$(admin_sql -c "select count(*) from detento where rg in ('$(rg C)', '$(rg E)', '$(rg F)', '$(rg G)', '$(rg H)')")"
+    "$(admin_sql -c "select count(*) from detento where rg in ('$(rg C)', '$(rg E)', '$(rg F)', '$(rg G)', '$(rg H)', '$(rg J)', '$(rg K)')")"
 finish

@@ -14,11 +14,12 @@ D3="F$((C % 100000))"  # a shorter one, with room for a blank
 U="u$L"                # a user
 admin_sql >/dev/null -c "insert into setor (numsetor, nome, numlocaliz) values ($S, 'Setor de teste', $L)"
 FICHA="select spcadfichapsico('Primário', 'Solteiro', 'Nada consta', 'Pais');"
-# A psychological record and then spcaddetento with the fields that the cases vary.
+# A psychological record and then spcaddetento with the fields that the cases vary, in one
+# transaction.
 detento() { # rg birth entry exit tattoo cell [weight height]
-    echo "$FICHA select spcaddetento('$1', 'Nome', 'Vulgo', 'M', $2, 'Recife', 'Pai', 'Mãe', $3, $4," \
+    echo "begin; $FICHA select spcaddetento('$1', 'Nome', 'Vulgo', 'M', $2, 'Recife', 'Pai', 'Mãe', $3, $4," \
         "'Resp', 'Cond', ${7:-70.5}, ${8:-1.75}, 'Parda', '$5', 'Castanhos', 'Preto Curto', 'Pedreiro', 2," \
-        "'Sinal', 'Nenhuma', $6);"
+        "'Sinal', 'Nenhuma', $6); commit;"
 }
 OK_BIRTH="'1990-05-17 00:00:00'"
 OK_ENTRY="'2021-03-02 00:00:00'"

@@ -1,5 +1,5 @@
 -- Registers an inmate and links it to the psychological record that spcadfichapsico registered
--- just before in this session; the record's one-time key is used up, so one record links to one
+-- just before in this transaction; the record's one-time key is used up, so one record links to one
 -- inmate only. The name arrives as a string although declared as a long text: text takes both.
 -- dat_saidap may be NULL (an inmate on remand has no release date). Refused as impossible: an RG
 -- with a blank at either end, a birth after the entry or in the future, a weight or height that
@@ -58,7 +58,7 @@ BEGIN
                    format('Não existe cela com o número %s.', coalesce(numcelap::text, '(nenhum)')));
     PERFORM recusa(EXISTS (SELECT 1 FROM detento d WHERE d.rg = rgp), '23505', v_duplicado);
 
-    -- The record of this session: "<idficha>:<one-time key>".
+    -- The record of this transaction: "<idficha>:<one-time key>".
     IF v_pendente ~ '^[0-9]+:[0-9a-f-]{36}$' THEN
         UPDATE ficha_psico f SET chave_vinculo = NULL
          WHERE f.idficha = split_part(v_pendente, ':', 1)::integer
@@ -66,7 +66,7 @@ BEGIN
         RETURNING f.idficha INTO v_id;
     END IF;
     PERFORM recusa(v_id IS NULL, '23503',
-                   'Falta a ficha psicológica do detento: cadastre-a antes, na mesma sessão.');
+                   'Falta a ficha psicológica do detento: cadastre-a antes, na mesma transação.');
 
     INSERT INTO detento (rg, nome, vulgo, sexo, dat_nasc, naturalidade, nome_pai, nome_mae,
                          dat_entrada, dat_saida, responsavel, condenacao, peso, altura, cor,
@@ -76,7 +76,7 @@ BEGIN
             dat_entradap, dat_saidap, responsavelp, condenacaop, pesop, alturap, corp,
             tatuagemp, olhosp, cabelosp, ultocupacaop, graupericulosidadep,
             sinalcaracp, deficienciap, numcelap, v_id);
-    PERFORM set_config('ostravel.ficha_pendente', '', false);
+    PERFORM set_config('ostravel.ficha_pendente', '', true);
 EXCEPTION
     -- Another session registered the same RG between the check and the insert.
     WHEN unique_violation THEN

@@ -1,8 +1,9 @@
--- Registers a psychological record, and leaves in the session a one-time key with which the
--- next spcaddetento of this session links its inmate to the record. The key is random and kept
--- in the record, which the client cannot read, so no other record can be named instead.
--- set_config(..., false) keeps it for the session (each call may commit by itself); a rolled-back
--- call takes the setting back with it.
+-- Registers a psychological record, and leaves in the transaction a one-time key with which the
+-- next spcaddetento of this transaction links its inmate to the record. The key is random and
+-- kept in the record, which the client cannot read, so no other record can be named instead.
+-- set_config(..., true) keeps it for this transaction alone: a pooler (PgBouncer in transaction
+-- mode) hands the server connection to another client after the transaction, and a key kept for
+-- the session would link that client's inmate to this record.
 CREATE FUNCTION spcadfichapsico(escolaridadep varchar, estadocivilp varchar, obs_medicasp varchar,
                                 relacsp varchar)
 RETURNS void
@@ -18,6 +19,6 @@ BEGIN
     INSERT INTO ficha_psico (escolaridade, estado_civil, obs_medicas, relacionamentos, chave_vinculo)
     VALUES (escolaridadep, estadocivilp, obs_medicasp, relacsp, v_chave)
     RETURNING idficha INTO v_id;
-    PERFORM set_config('ostravel.ficha_pendente', v_id || ':' || v_chave, false);
+    PERFORM set_config('ostravel.ficha_pendente', v_id || ':' || v_chave, true);
 END;
 $$;

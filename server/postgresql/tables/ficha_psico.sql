@@ -1,5 +1,5 @@
 -- Psychological and social records. Each is linked to exactly one inmate, registered right after
--- it in the same session; chave_vinculo is the one-time key that makes that link (see
+-- it in the same transaction; chave_vinculo is the one-time key that makes that link (see
 -- spcadfichapsico and spcaddetento) and is cleared once used.
 CREATE TABLE ficha_psico (
     idficha         integer      GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
