@@ -11,6 +11,7 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -70,15 +71,25 @@ struct Admin {
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_ENV, env);
     }
+    bool Dead() const {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        return SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+               dead == SQL_CD_TRUE;
+    }
 };
 
-Admin& Connection() {
-    static Admin admin;
+std::unique_ptr<Admin>& Shared() {
+    static std::unique_ptr<Admin> admin;
     return admin;
 }
 
-std::vector<QStringList> Run(const QString& sql, const QStringList& params, bool fetch) {
-    Admin& a = Connection();
+Admin& Connection() {
+    if (!Shared())
+        Shared() = std::make_unique<Admin>();
+    return *Shared();
+}
+
+std::vector<QStringList> Run(Admin& a, const QString& sql, const QStringList& params, bool fetch) {
     SQLHSTMT st = SQL_NULL_HSTMT;
     Check(SQLAllocHandle(SQL_HANDLE_STMT, a.dbc, &st), SQL_HANDLE_DBC, a.dbc, "alloc");
     struct Free {
@@ -140,16 +151,38 @@ std::vector<QStringList> Run(const QString& sql, const QStringList& params, bool
 
 } // namespace
 
+namespace {
+
+// On the shared connection; a test that restarted its own server gets a new one.
+std::vector<QStringList> RunShared(const QString& sql, const QStringList& params, bool fetch) {
+    try {
+        return Run(Connection(), sql, params, fetch);
+    } catch (const std::runtime_error&) {
+        if (!Connection().Dead())
+            throw;
+        Shared().reset();
+        return Run(Connection(), sql, params, fetch);
+    }
+}
+
+} // namespace
+
 std::vector<QStringList> AdminQuery(const QString& sql, const QStringList& params) {
-    return Run(sql, params, true);
+    return RunShared(sql, params, true);
 }
 
 void AdminExec(const QString& sql, const QStringList& params) {
-    Run(sql, params, false);
+    RunShared(sql, params, false);
 }
 
 QString AdminScalar(const QString& sql, const QStringList& params) {
-    const auto rows = Run(sql, params, true);
+    const auto rows = RunShared(sql, params, true);
+    return rows.empty() || rows.front().isEmpty() ? QString() : rows.front().front();
+}
+
+QString AdminScalarAlone(const QString& sql, const QStringList& params) {
+    Admin own;
+    const auto rows = Run(own, sql, params, true);
     return rows.empty() || rows.front().isEmpty() ? QString() : rows.front().front();
 }
 

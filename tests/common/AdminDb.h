@@ -13,6 +13,10 @@ void AdminExec(const QString& sql, const QStringList& params = {});
 // The first column of the first row, or a null QString when there is no row.
 QString AdminScalar(const QString& sql, const QStringList& params = {});
 
+// As AdminScalar, on an administrative connection of its own, opened and closed here: safe to
+// call from another thread while the test's thread waits on the server.
+QString AdminScalarAlone(const QString& sql, const QStringList& params = {});
+
 // A number no other test process of this run picks (process id and a counter folded together),
 // in [1000, 2^31); use it for keys so that tests sharing the cluster never collide.
 int UniqueNumber();
