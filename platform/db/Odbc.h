@@ -43,7 +43,6 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    SQLHDBC Handle() const { return dbc_; }
     const ConnectionOptions& Options() const { return options_; }
 
     // A new statement with the connection's row limit.

@@ -315,10 +315,6 @@ void TForm::closeEvent(QCloseEvent* event) {
     RunGuarded([this] { Close(); });
 }
 
-bool TForm::event(QEvent* event) {
-    return QWidget::event(event);
-}
-
 void TForm::RunFormShow() {
     RunGuarded([this] { FormShow(); });
 }

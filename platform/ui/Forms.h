@@ -27,13 +27,13 @@ struct TFormAccess {
 //
 // A derived form calls setupUi(this) (its Qt Designer layout; custom controls of StdCtrls.h and
 // Mask.h; each control carries the dynamic int property "tabNumber" = its declared tab number
-// within its container) and then InitForm(declared outer Left, Top, Width, Height). InitForm:
-// places the window (client area = outer size less a frame of 8 x 27; 96 ppi design units are
-// Qt's device-independent pixels, scaled to the screen by Qt), sets font "MS Sans Serif" height
-// -11 (sans-serif fallback) and the button-face colour, sizes labels to their captions, builds
-// the tab order from the tabNumber properties (containers in their own place), removes Qt's own
-// mnemonic shortcuts and default buttons, and snapshots every entry control's initial state for
-// ResetEntryFields.
+// within its container) and then InitForm(declared outer Left, Top, Width, Height), the one
+// place of a form's outer geometry (its .ui declares none). InitForm: places the window (client
+// area = outer size less a frame of 8 x 27; 96 ppi design units are Qt's device-independent pixels,
+// scaled to the screen by Qt), sets font "MS Sans Serif" height -11 (sans-serif fallback) and the
+// button-face colour, sizes labels to their captions, builds the tab order from the tabNumber
+// properties (containers in their own place), removes Qt's own mnemonic shortcuts and default
+// buttons, and snapshots every entry control's initial state for ResetEntryFields.
 class TForm : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +45,6 @@ public:
     int ShowModal();
     // Ends the modal showing (mrCancel) and hides the form; on the main window it ends the program.
     void Close();
-    int ModalResult() const { return modalResult_; }
 
     // Puts the focus on a field whose text failed and selects its text (before the failure is
     // shown). A masked edit left by this move does not refuse to be left: one mistake, one box.
@@ -67,7 +66,6 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override; // accelerators
     void closeEvent(QCloseEvent* event) override;  // the close box: as Close()
-    bool event(QEvent* event) override;
 
 private:
     friend class TApplication;

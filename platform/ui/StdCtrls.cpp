@@ -28,10 +28,6 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QChar TButton::AcceleratorLetter() const {
-    return AcceleratorLetterOf(text());
-}
-
 QChar AcceleratorLetterOf(const QString& caption) {
     for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
         if (caption.at(i) != u'&')

@@ -34,7 +34,6 @@ class TButton : public QPushButton {
     Q_OBJECT
 public:
     explicit TButton(QWidget* parent = nullptr);
-    QChar AcceleratorLetter() const; // the character after "&", or a null QChar
 };
 
 // An editable drop-down combo box, unsorted. The text line holds what was typed: no completion,

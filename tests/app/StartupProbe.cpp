@@ -28,11 +28,6 @@ void ArmLoopStart() {
 
 } // namespace
 
-Recorder& Dialogs() {
-    static Recorder recorder;
-    return recorder;
-}
-
 bool InProbe() {
     return qEnvironmentVariableIsSet(kProbeVariable);
 }

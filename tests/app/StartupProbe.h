@@ -5,6 +5,7 @@
 // standard output, the parent compares them.
 
 #include "platform/ui/Dialogs.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <QList>
 #include <QObject>
@@ -13,19 +14,10 @@
 
 #include <vector>
 
-// Every dialog the program would have shown, recorded instead of blocking.
-class Recorder : public DialogSeam {
-public:
-    void Show(const DialogRequest& request) override { shown.push_back(request); }
-    void Beep() override {}
-    std::vector<DialogRequest> shown;
-};
-Recorder& Dialogs();
-
 // ---- in the child ----
 bool InProbe(); // this process is the child
-// Installs the recorder, arranges atLoopStart to run once the program's message loop runs, calls
-// run, then prints the report and the exit code ("exit=N"). Returns 0.
+// Installs the dialog recorder (Dialogs()), arranges atLoopStart to run once the program's message
+// loop runs, calls run, then prints the report and the exit code ("exit=N"). Returns 0.
 int ProbeMain(int (*run)(int, char**), void (*atLoopStart)(), int argc, char** argv);
 void Report(const QString& line);
 QString VisibleWindows(); // object names of the visible top-level windows
