@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# smoke.sh orvanto|quelbrin|both ORVANTO QUELBRIN
+# smoke.sh orvanto|quelbrin|both|forms|accessibility|installed ORVANTO QUELBRIN
 #
 # Drives the real programs on an X server of their own (Xvfb with openbox) with real key presses
 # and checks what reached the database. Needs the test cluster's environment (ODBCINI,
@@ -239,6 +239,53 @@ close_form() {
     activate "$MENU"
 }
 
+# wait_row SQL VALUE...: waits until the query gives a row (the cell form shows no message on
+# success); fails if Orvanto shows a box meanwhile.
+wait_row() {
+    local out
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        out=$(db_value "$@")
+        [[ -n "$out" ]] && {
+            echo "$out"
+            return 0
+        }
+        xdotool search --onlyvisible --name '^(Error|Orvanto)$' >/dev/null 2>&1 &&
+            fail "a box appeared instead of the registration"
+        sleep 0.1
+    done
+    fail "no row for: $1"
+}
+
+# Two locations, L0 (ten times L) listed before L, so that L typed is a prefix of an earlier
+# item; what is stored must be L, as typed.
+seed_locations() {
+    LOCATION=$(($(unique_number) % 100000000 + 1000))
+    db_value "insert into ostravel.localizacao (numlocaliz, nome) values (:'v1'::int * 10, 'Ala Dez Smoke'), (:'v1'::int, 'Ala Smoke')" \
+        "$LOCATION" >/dev/null
+}
+
+# The cell form: number, capacity, "Cela Especial", then (after the three buttons in tab order)
+# "Responsável" and "Localização", typed; Alt+C from inside the last box.
+register_cell() {
+    CELL=$(unique_number)
+    open_form alt+c '^Cadastro de Celas'
+    type_text "$CELL" # the focus starts in the number
+    xdotool key Tab
+    type_text 4
+    xdotool key Tab
+    type_text N
+    xdotool key Tab Tab Tab Tab # "&Cadastrar", "&Limpar", "&Sair", then "Responsável"
+    type_text 2342108
+    xdotool key Tab
+    type_text "$LOCATION"
+    xdotool key alt+c
+    local row
+    row=$(wait_row "select capacidade, ehespecial, rgresponsavel, numlocaliz from ostravel.cela where numcela = :'v1'::int" "$CELL")
+    [[ "$row" == "4|N|2342108|$LOCATION" ]] ||
+        fail "cell $CELL was stored as [$row], typed [4|N|2342108|$LOCATION]"
+    close_form '^Cadastro de Celas'
+}
+
 # A long text pasted into the cell number (doubled by copy and paste until it is 11,264
 # characters of words): its error box, caption, frame and all, lies inside the screen.
 long_message_box() {
@@ -272,6 +319,73 @@ long_message_box() {
     activate "$FORM"
     xdotool key ctrl+a BackSpace # the fields keep their text between showings: empty it again
     close_form '^Cadastro de Celas'
+}
+
+# The sector form: the focus starts in the location list with "-Selecinone-"; typing replaces it.
+register_sector() {
+    local sector
+    sector=$(unique_number)
+    open_form alt+s '^Cadastro de Setores'
+    type_text "$LOCATION"
+    xdotool key Tab
+    type_text "$sector"
+    xdotool key Tab
+    type_text "Setor Smoke ç"
+    xdotool key alt+c
+    answer_box Orvanto
+    local row
+    row=$(db_value "select nome, numlocaliz from ostravel.setor where numsetor = :'v1'::int" "$sector")
+    [[ "$row" == "Setor Smoke ç|$LOCATION" ]] ||
+        fail "sector $sector was stored as [$row], typed [Setor Smoke ç|$LOCATION]"
+    close_form '^Cadastro de Setores'
+}
+
+# The inmate form with every field typed, in tab order (the three buttons come after
+# "Observações Médicas"), opened by a mouse click on "&Cadastrar Detento". Both rows are read
+# back: the inmate and the psychological record linked to it.
+register_inmate() {
+    local rg
+    rg=$(printf '%07d' $(($(unique_number) % 10000000)))
+    open_form "click 528 28" '^Cadastro de Detentos'
+    local fields=(
+        "$rg" "Joao Smoke" M Recife ancora
+        branca # "Cor": lower case, not the list's "Branca"
+        "1,75" "72,5" 10101990 "Pedro Smoke" Furto 77
+        "Segundo Grau" Casado "Boas relacoes" "Sem alergias"
+    )
+    local after_buttons=(
+        Ze Verdes Preto
+        liso # "Característica de Cabelo": not in the list
+        "Maria Smoke" 01022020 01022030 "Diretor Smoke" Pedreiro 3 Cicatriz "$CELL" Nenhuma
+    )
+    local f first=1
+    for f in "${fields[@]}"; do
+        [[ $first -eq 1 ]] || xdotool key Tab
+        first=0
+        type_text "$f"
+    done
+    xdotool key Tab Tab Tab Tab # "&Cadastrar", "&Limpar", "&Sair", then "Vulgo do Detento"
+    first=1
+    for f in "${after_buttons[@]}"; do
+        [[ $first -eq 1 ]] || xdotool key Tab
+        first=0
+        type_text "$f"
+    done
+    xdotool key alt+c
+    answer_box Orvanto
+    local row expected
+    row=$(db_value "select concat_ws('|', d.nome, d.vulgo, d.sexo, d.dat_nasc, d.naturalidade,
+                d.nome_pai, d.nome_mae, d.dat_entrada, d.dat_saida, d.responsavel, d.condenacao,
+                d.peso, d.altura, d.cor, d.tatuagem, d.olhos, d.cabelos, d.ult_ocupacao,
+                d.grau_periculosidade, d.sinal_caracteristico, d.deficiencias, d.numcela,
+                f.escolaridade, f.estado_civil, f.obs_medicas, f.relacionamentos,
+                f.chave_vinculo is null)
+            from ostravel.detento d join ostravel.ficha_psico f using (idficha)
+            where d.rg = :'v1'" "$rg")
+    expected="Joao Smoke|Ze|M|1990-10-10 00:00:00|Recife|Pedro Smoke|Maria Smoke|2020-02-01 00:00:00|2030-02-01 00:00:00|Diretor Smoke|Furto|72.5|1.75|branca|ancora|Verdes|Preto liso|Pedreiro|3|Cicatriz|Nenhuma|$CELL|Segundo Grau|Casado|Sem alergias|Boas relacoes|t"
+    [[ "$row" == "$expected" ]] ||
+        fail "inmate $rg was stored as [$row], typed [$expected]"
+    close_form '^Cadastro de Detentos'
 }
 
 close_orvanto() {
@@ -414,6 +528,14 @@ quelbrin)
     start_quelbrin
     register_user "smoke$(unique_number)" "Rui Smoke" "pw" # a new program: focus in the login
     close_quelbrin alt+s                                   # "&Sair"
+    ;;
+forms)
+    seed_locations
+    start_orvanto
+    register_cell
+    register_sector
+    register_inmate
+    close_orvanto
     ;;
 both)
     start_orvanto
