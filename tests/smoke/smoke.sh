@@ -68,7 +68,9 @@ db_value() {
 }
 
 # ---- the X server and the window manager -------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$TMP/display" 2>"$TMP/xvfb.log" &
+# -r: no key repeat. xdotool presses and releases each key in turn; under load the release may
+# come after the server's repeat delay (660 ms), and the key would be typed twice.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$TMP/display" 2>"$TMP/xvfb.log" &
 STARTED+=($!)
 for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
     [[ -s "$TMP/display" ]] && break
