@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString kDateMask = u"!99/99/0000;1;_"_qs;
-
 // The characters that are literals somewhere in the mask (as shown in an empty field).
 QString LiteralChars(const EditMask& mask) {
     const QString empty = mask.Display(QString());
@@ -103,13 +101,7 @@ void CheckTypedReadsBack(const EditMask& mask, const QString& masktext, fuzz::In
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     const uint8_t choice = in.Byte();
-    QString masktext = kDateMask;
-    if (choice & 1) {
-        // A mask of up to 40 characters of the input, ended by a NUL.
-        masktext.clear();
-        for (uint8_t b; masktext.size() < 40 && (b = in.Byte()) != 0;)
-            masktext += QChar(char16_t(b));
-    }
+    const QString masktext = in.MaskText(choice);
     const EditMask mask(masktext, (choice & 2) ? u'.' : u'/');
     if (mask.IsEmpty())
         return 0;
@@ -128,10 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString before = e.display;
         switch (op % 3) {
         case 0: {
-            QString chars;
-            for (int n = op >> 2 & 7; n > 0; --n)
-                chars += QChar(char16_t(in.Byte()));
-            e = mask.Type(e.display, from, to, chars);
+            e = mask.Type(e.display, from, to, in.Chars(8));
             break;
         }
         case 1:

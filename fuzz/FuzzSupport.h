@@ -28,6 +28,22 @@ public:
         return v;
     }
     uint64_t Word64() { return uint64_t(Word32()) << 32 | Word32(); }
+    // A count (below limit) of characters, one byte each.
+    QString Chars(int limit) {
+        QString s;
+        for (int n = Byte() % limit; n > 0; --n)
+            s += QChar(char16_t(Byte()));
+        return s;
+    }
+    // The programs' date mask, or (choice odd) a mask of up to 40 characters ended by a NUL.
+    QString MaskText(uint8_t choice) {
+        if (!(choice & 1))
+            return QStringLiteral("!99/99/0000;1;_");
+        QString mask;
+        for (uint8_t b; mask.size() < 40 && (b = Byte()) != 0;)
+            mask += QChar(char16_t(b));
+        return mask;
+    }
     // The rest of the input as text: byte by byte (the programs' 8-bit field text), or as UTF-16
     // code units, lone surrogates included.
     QString RestAsText(bool utf16) {
