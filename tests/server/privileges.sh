@@ -86,10 +86,11 @@ expect_equal "the owner of the tables cannot log in" "f" \
 expect_equal "the group role cannot log in, the login is its member" "f|t" \
     "$(admin_sql -c "select rolcanlogin, pg_has_role('$APP_USER', 'ostravel_app', 'member')
                        from pg_roles where rolname = 'ostravel_app'")"
+# (The data layer's tests grant their scratch_* objects to the login while this runs: not ours.)
 expect_equal "no right is granted to the login itself" "0" \
-    "$(admin_sql -c "select (select count(*) from information_schema.role_routine_grants where grantee = '$APP_USER')
-                          + (select count(*) from information_schema.column_privileges where grantee = '$APP_USER')
-                          + (select count(*) from information_schema.table_privileges where grantee = '$APP_USER')")"
+    "$(admin_sql -c "select (select count(*) from information_schema.role_routine_grants where grantee = '$APP_USER' and routine_schema !~ '^scratch_')
+                          + (select count(*) from information_schema.column_privileges where grantee = '$APP_USER' and table_schema !~ '^scratch_')
+                          + (select count(*) from information_schema.table_privileges where grantee = '$APP_USER' and table_schema !~ '^scratch_')")"
 
 # Its own database only: no connection to the others (and so no temporary table there).
 for db in postgres template1; do
