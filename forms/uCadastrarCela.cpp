@@ -1,5 +1,7 @@
 #include "forms/uCadastrarCela.h"
 
+#include "ui_uCadastrarCela.h"
+
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
 #include "platform/db/DBTables.h"
@@ -9,7 +11,22 @@ TfrmCadastroCelas* frmCadastroCelas = nullptr;
 
 TfrmCadastroCelas::TfrmCadastroCelas(QWidget* owner) : TForm(owner) {
     setObjectName(u"frmCadastroCelas"_qs); // a form is named as the variable that holds it
-    setupUi(this);
+    Ui::TfrmCadastroCelas ui;
+    ui.setupUi(this);
+    pnCadastroCelas = ui.pnCadastroCelas;
+    Label1 = ui.Label1;
+    lbCapacidadeCela = ui.lbCapacidadeCela;
+    Label2 = ui.Label2;
+    lbResponsavel = ui.lbResponsavel;
+    lbLocalizacao = ui.lbLocalizacao;
+    edtnumCela = ui.edtnumCela;
+    edtCapacidadeCela = ui.edtCapacidadeCela;
+    cbCelaEspecial = ui.cbCelaEspecial;
+    btnCadastrar = ui.btnCadastrar;
+    btnLimpar = ui.btnLimpar;
+    btnSair = ui.btnSair;
+    cbRGResp = ui.cbRGResp;
+    cbLocalizacaoCela = ui.cbLocalizacaoCela;
     InitForm(473, -17, 381, 223);
     OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
     OnClick(btnLimpar, [this] { ResetEntryFields(); });

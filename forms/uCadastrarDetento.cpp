@@ -1,5 +1,7 @@
 #include "forms/uCadastrarDetento.h"
 
+#include "ui_uCadastrarDetento.h"
+
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
 #include "platform/core/FormatSettings.h"
@@ -20,7 +22,71 @@ QString BlankDate() {
 
 TfrmCadastrarDetento::TfrmCadastrarDetento(QWidget* owner) : TForm(owner) {
     setObjectName(u"frmCadastrarDetento"_qs); // a form is named as the variable that holds it
-    setupUi(this);
+    Ui::TfrmCadastrarDetento ui;
+    ui.setupUi(this);
+    Panel1 = ui.Panel1;
+    Label1 = ui.Label1;
+    Label2 = ui.Label2;
+    Label3 = ui.Label3;
+    Label4 = ui.Label4;
+    Label5 = ui.Label5;
+    Label6 = ui.Label6;
+    Label7 = ui.Label7;
+    Label8 = ui.Label8;
+    Label9 = ui.Label9;
+    Label10 = ui.Label10;
+    Label11 = ui.Label11;
+    Label12 = ui.Label12;
+    Label13 = ui.Label13;
+    Label14 = ui.Label14;
+    Label15 = ui.Label15;
+    Label16 = ui.Label16;
+    Label17 = ui.Label17;
+    Label18 = ui.Label18;
+    Label19 = ui.Label19;
+    Label20 = ui.Label20;
+    Label21 = ui.Label21;
+    Label22 = ui.Label22;
+    Label23 = ui.Label23;
+    Label24 = ui.Label24;
+    Label25 = ui.Label25;
+    Label26 = ui.Label26;
+    Label27 = ui.Label27;
+    Label28 = ui.Label28;
+    Label29 = ui.Label29;
+    Label30 = ui.Label30;
+    edtRGDetento = ui.edtRGDetento;
+    edtnomeDetento = ui.edtnomeDetento;
+    cbSexo = ui.cbSexo;
+    edtNaturalid = ui.edtNaturalid;
+    edtTatuagem = ui.edtTatuagem;
+    cbCorPele = ui.cbCorPele;
+    edtAltura = ui.edtAltura;
+    edtPeso = ui.edtPeso;
+    mskDatNasc = ui.mskDatNasc;
+    edtnomePai = ui.edtnomePai;
+    edtCondenacao = ui.edtCondenacao;
+    edtNumRefFichaPsico = ui.edtNumRefFichaPsico;
+    cbEscolaridade = ui.cbEscolaridade;
+    cbEstCivil = ui.cbEstCivil;
+    edtRelacs = ui.edtRelacs;
+    edtObs = ui.edtObs;
+    edtVulgo = ui.edtVulgo;
+    edtCorOlhos = ui.edtCorOlhos;
+    cbCabelo1 = ui.cbCabelo1;
+    cbCabelo2 = ui.cbCabelo2;
+    edtNomeMae = ui.edtNomeMae;
+    mskDatEnt = ui.mskDatEnt;
+    mskDatSaida = ui.mskDatSaida;
+    edtResponsavel = ui.edtResponsavel;
+    edtultOcup = ui.edtultOcup;
+    cbGrauperic = ui.cbGrauperic;
+    edtSinalCarac = ui.edtSinalCarac;
+    cbCela = ui.cbCela;
+    edtdeficiencias = ui.edtdeficiencias;
+    btnCadastrar = ui.btnCadastrar;
+    Button2 = ui.Button2;
+    Button3 = ui.Button3;
     InitForm(32, 134, 1012, 649);
     OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
     OnClick(Button2, [this] { ResetEntryFields(); });

@@ -1,5 +1,7 @@
 #include "forms/uCadastroLocalizacao.h"
 
+#include "ui_uCadastroLocalizacao.h"
+
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
 #include "platform/db/DBTables.h"
@@ -9,7 +11,16 @@ TfrmCadastrolocalizacao* frmCadastrolocalizacao = nullptr;
 
 TfrmCadastrolocalizacao::TfrmCadastrolocalizacao(QWidget* owner) : TForm(owner) {
     setObjectName(u"frmCadastrolocalizacao"_qs); // a form is named as the variable that holds it
-    setupUi(this);
+    Ui::TfrmCadastrolocalizacao ui;
+    ui.setupUi(this);
+    pnCadastroLocalizacao = ui.pnCadastroLocalizacao;
+    lbNumeroLocalizacao = ui.lbNumeroLocalizacao;
+    lbNomeLocalizacao = ui.lbNomeLocalizacao;
+    edtNumeroLocalizacao = ui.edtNumeroLocalizacao;
+    edtNomeLocalizacao = ui.edtNomeLocalizacao;
+    btnCadastrarLocalizacao = ui.btnCadastrarLocalizacao;
+    edtLimparCamposLocalizacao = ui.edtLimparCamposLocalizacao;
+    btnSairCadastroLocalizacao = ui.btnSairCadastroLocalizacao;
     InitForm(546, 261, 302, 225);
     OnClick(btnCadastrarLocalizacao, [this] { btnCadastrarLocalizacaoClick(); });
     OnClick(edtLimparCamposLocalizacao, [this] { ResetEntryFields(); });

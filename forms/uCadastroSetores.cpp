@@ -1,5 +1,7 @@
 #include "forms/uCadastroSetores.h"
 
+#include "ui_uCadastroSetores.h"
+
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
 #include "platform/db/DBTables.h"
@@ -9,7 +11,18 @@ TfrmCadastroSetores* frmCadastroSetores = nullptr;
 
 TfrmCadastroSetores::TfrmCadastroSetores(QWidget* owner) : TForm(owner) {
     setObjectName(u"frmCadastroSetores"_qs); // a form is named as the variable that holds it
-    setupUi(this);
+    Ui::TfrmCadastroSetores ui;
+    ui.setupUi(this);
+    pnCadastroSetores = ui.pnCadastroSetores;
+    lbNumeroSetor = ui.lbNumeroSetor;
+    lbNomesetor = ui.lbNomesetor;
+    lbNumeroLocalizacaoSetor = ui.lbNumeroLocalizacaoSetor;
+    cbNumLocSetor = ui.cbNumLocSetor;
+    edtNumeroSetor = ui.edtNumeroSetor;
+    edtNomeSetor = ui.edtNomeSetor;
+    btnCadastrar = ui.btnCadastrar;
+    btnLimpar = ui.btnLimpar;
+    btnSair = ui.btnSair;
     InitForm(294, 177, 347, 212);
     OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
     OnClick(btnLimpar, [this] { ResetEntryFields(); });

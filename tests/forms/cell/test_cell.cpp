@@ -164,18 +164,18 @@ TEST_F(CellForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
     const QString unlisted = Num(other / 10); // begins a listed location, is none itself
 
     struct Case {
-        TComboBox* Ui::TfrmCadastroCelas::*box;
+        TComboBox* TfrmCadastroCelas::*box;
         int parameter; // of spCadCela
         QString typed;
         bool stored; // else refused by the server
     } cases[] = {
-        {&Ui::TfrmCadastroCelas::cbCelaEspecial, 2, u"S"_qs, true},
-        {&Ui::TfrmCadastroCelas::cbCelaEspecial, 2, u"s"_qs, false}, // the server wants S or N
-        {&Ui::TfrmCadastroCelas::cbCelaEspecial, 2, u"X"_qs, false},
-        {&Ui::TfrmCadastroCelas::cbRGResp, 3, rg, true},
-        {&Ui::TfrmCadastroCelas::cbRGResp, 3, rg.toLower(), false},
-        {&Ui::TfrmCadastroCelas::cbLocalizacaoCela, 4, loc, true},
-        {&Ui::TfrmCadastroCelas::cbLocalizacaoCela, 4, unlisted, false},
+        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"S"_qs, true},
+        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"s"_qs, false}, // the server wants S or N
+        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"X"_qs, false},
+        {&TfrmCadastroCelas::cbRGResp, 3, rg, true},
+        {&TfrmCadastroCelas::cbRGResp, 3, rg.toLower(), false},
+        {&TfrmCadastroCelas::cbLocalizacaoCela, 4, loc, true},
+        {&TfrmCadastroCelas::cbLocalizacaoCela, 4, unlisted, false},
     };
     for (const Case& c : cases) {
         for (const Press how : EveryPress) {

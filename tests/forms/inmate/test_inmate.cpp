@@ -324,17 +324,17 @@ TEST_F(InmateForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
     const QString cell = InsertCell(Num(longer / 10));
     constexpr int schooling = -1; // read from the psychological record
     struct Case {
-        TComboBox* Ui::TfrmCadastrarDetento::*box;
+        TComboBox* TfrmCadastrarDetento::*box;
         QString typed;
         int column; // of StoredInmate, or schooling
         QString stored;
     } cases[] = {
-        {&Ui::TfrmCadastrarDetento::cbSexo, u"m"_qs, 3, u"m"_qs},
-        {&Ui::TfrmCadastrarDetento::cbCorPele, u"Mul"_qs, 14, u"Mul"_qs},
-        {&Ui::TfrmCadastrarDetento::cbCabelo2, u"Liso"_qs, 17, u"Castanho Liso"_qs},
-        {&Ui::TfrmCadastrarDetento::cbEscolaridade, u"ensino"_qs, schooling, u"ensino"_qs},
-        {&Ui::TfrmCadastrarDetento::cbGrauperic, u"5"_qs, 19, u"5"_qs},
-        {&Ui::TfrmCadastrarDetento::cbCela, cell, 22, cell},
+        {&TfrmCadastrarDetento::cbSexo, u"m"_qs, 3, u"m"_qs},
+        {&TfrmCadastrarDetento::cbCorPele, u"Mul"_qs, 14, u"Mul"_qs},
+        {&TfrmCadastrarDetento::cbCabelo2, u"Liso"_qs, 17, u"Castanho Liso"_qs},
+        {&TfrmCadastrarDetento::cbEscolaridade, u"ensino"_qs, schooling, u"ensino"_qs},
+        {&TfrmCadastrarDetento::cbGrauperic, u"5"_qs, 19, u"5"_qs},
+        {&TfrmCadastrarDetento::cbCela, cell, 22, cell},
     };
     for (const Case& c : cases) {
         for (const Press how : EveryPress) {
