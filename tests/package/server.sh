@@ -64,14 +64,16 @@ superuser_sql() {
 }
 (
     umask 077
-    printf '127.0.0.1:%s:ostravel:%s:%s\n' "$PORT" "$app_user" "$password" >"$WORK/pgpass"
+    printf '127.0.0.1:%s:*:%s:%s\n' "$PORT" "$app_user" "$password" >"$WORK/pgpass"
 )
 PGPASSFILE="$WORK/pgpass" "$PGBIN/psql" -X -q -A -t -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$PORT" \
     -U "$app_user" -d ostravel -c "select spcadlocalizacao(41, 'Ala Nova')" >/dev/null ||
     fail "the application role cannot register a location"
 [[ "$(superuser_sql -c "select nome from ostravel.localizacao where numlocaliz = 41")" == "Ala Nova" ]] ||
     fail "the location was not stored"
-# What the page promises of the role: no login for the owner, the log settings of load.sql.
+# What the page promises of the role: nothing in the cluster's other databases, no login for the owner, the log settings of load.sql.
+PGPASSFILE="$WORK/pgpass" "$PGBIN/psql" -X -q -h 127.0.0.1 -p "$PORT" -U "$app_user" -d postgres \
+    -c "select 1" >/dev/null 2>&1 && fail "the application role may connect to the database postgres"
 [[ "$(superuser_sql -c "select rolcanlogin from pg_roles where rolname = 'ostravel_owner'")" == f ]] ||
     fail "ostravel_owner can log in"
 superuser_sql -c "select array_to_string(setconfig, ',') from pg_db_role_setting s join pg_roles r on r.oid = s.setrole where r.rolname = '$app_user'" |
