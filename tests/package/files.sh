@@ -24,8 +24,8 @@ done
 extra=$(dpkg-deb -c "$DEB" | awk '{ print $6 }' | grep -Ei 'test|bench|fuzz|demo|gtest' || true)
 [[ -z "$extra" ]] || fail "test or benchmark files in the package: $extra"
 for p in Orvanto Quelbrin ostravel-dsn; do
-    file -b "$ROOT/usr/bin/$p" | grep -q 'ELF 64-bit .* stripped' ||
-        fail "/usr/bin/$p: $(file -b "$ROOT/usr/bin/$p")"
+    kind=$(file -b "$ROOT/usr/bin/$p")
+    [[ "$kind" == "ELF 64-bit "*", stripped"* ]] || fail "/usr/bin/$p is not a stripped program: $kind"
 done
 /usr/bin/python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); assert d.documentElement.tagName == "svg"' \
     "$ROOT/usr/share/icons/hicolor/scalable/apps/ostravel.svg" || fail "the icon is no SVG"
