@@ -160,6 +160,26 @@ report() {
     fi
 }
 
+# register_clients N ours|raw SECONDS BASE TAG: N processes of `bench_clients register`, all
+# registering from one moment on, process c from location BASE + c * 100000 on; TOTAL and FAILED
+# as they reported them (each one's first failure in $BENCH_TMP/client.c.err).
+register_clients() {
+    local n="$1" kind="$2" seconds="$3" base="$4" tag="$5" c start out f pids=()
+    start=$(($(date +%s%3N) + 1500 + n * 10)) # every process connects from the same moment on
+    for ((c = 0; c < n; c++)); do
+        "$CLIENTS" register "$kind" "$start" "$seconds" "$((base + c * 100000))" "$tag" \
+            >"$BENCH_TMP/client.$c" 2>"$BENCH_TMP/client.$c.err" &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+    TOTAL=0 FAILED=0
+    for ((c = 0; c < n; c++)); do
+        read -r out f <"$BENCH_TMP/client.$c" ||
+            bench_die "a $kind client failed: $(cat "$BENCH_TMP/client.$c.err")"
+        TOTAL=$((TOTAL + out)) FAILED=$((FAILED + f))
+    done
+}
+
 # Orvanto's windows, by caption.
 MAIN_WINDOW=Form1
 CELL_FORM="Cadastro de Celas"

@@ -8,25 +8,16 @@ THROUGHPUT_RUN=0
 
 # clients_run ours|raw SECONDS: RATE = registrations per second of THROUGHPUT_CLIENTS processes.
 clients_run() {
-    local kind="$1" seconds="$2" c start tag total=0 failed=0 out stored pids=()
+    local kind="$1" seconds="$2" tag stored
     THROUGHPUT_RUN=$((THROUGHPUT_RUN + 1))
     tag="bench-$kind-$$-$THROUGHPUT_RUN"
-    start=$(($(date +%s%3N) + 1500)) # every process connects from the same moment on
-    for ((c = 0; c < THROUGHPUT_CLIENTS; c++)); do
-        "$CLIENTS" register "$kind" "$start" "$seconds" \
-            "$((1000000000 + THROUGHPUT_RUN * 20000000 + c * 100000))" "$tag" \
-            >"$BENCH_TMP/client.$c" &
-        pids+=($!)
-    done
-    wait "${pids[@]}"
-    for ((c = 0; c < THROUGHPUT_CLIENTS; c++)); do
-        read -r out f <"$BENCH_TMP/client.$c" || bench_die "a $kind client failed"
-        total=$((total + out)) failed=$((failed + f))
-    done
+    register_clients "$THROUGHPUT_CLIENTS" "$kind" "$seconds" \
+        "$((1000000000 + THROUGHPUT_RUN * 20000000))" "$tag"
     stored=$(db_sql "SELECT count(*) FROM ostravel.localizacao WHERE nome = '$tag'")
-    [[ "$stored" -eq "$total" && "$failed" -eq 0 ]] ||
-        bench_die "$kind clients: $total registrations reported, $stored stored, $failed failed"
-    RATE=$(awk -v t="$total" -v s="$seconds" 'BEGIN {printf "%.1f", t / s}')
+    [[ "$stored" -eq "$TOTAL" && "$FAILED" -eq 0 ]] ||
+        bench_die "$kind clients: $TOTAL registrations reported, $stored stored, $FAILED failed:" \
+            "$(cat "$BENCH_TMP"/client.*.err | head -n 3)"
+    RATE=$(awk -v t="$TOTAL" -v s="$seconds" 'BEGIN {printf "%.1f", t / s}')
 }
 
 # pgbench_run SECONDS: RATE = transactions per second of THROUGHPUT_CLIENTS pgbench -C processes
