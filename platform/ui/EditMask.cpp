@@ -191,6 +191,22 @@ EditMask::Edit EditMask::Type(const QString& display, int from, int to,
     return e;
 }
 
+std::pair<int, int> EditMask::WordAt(int cursor, bool backward) const {
+    int pos = qBound(0, cursor, Length());
+    if (backward) {
+        while (pos > 0 && IsLiteral(pos - 1))
+            --pos;
+        while (pos > 0 && !IsLiteral(pos - 1))
+            --pos;
+        return {pos, qBound(0, cursor, Length())};
+    }
+    while (pos < Length() && IsLiteral(pos))
+        ++pos;
+    while (pos < Length() && !IsLiteral(pos))
+        ++pos;
+    return {qBound(0, cursor, Length()), pos};
+}
+
 EditMask::Edit EditMask::Erase(const QString& display, int from, int to, bool backward) const {
     if (from != to)
         return {Blanked(*this, display, from, to), qBound(0, from, Length()), false};

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // The edit-mask engine, pure logic (no widgets). Mask syntax: "<positions>;<keep literals>;<blank>"
@@ -43,6 +44,10 @@ public:
     Edit Type(const QString& display, int from, int to, const QString& chars) const;
     // Backspace (backward) blanks the editable position before the cursor, Delete the one at it.
     Edit Erase(const QString& display, int from, int to, bool backward) const;
+    // The positions that erasing a word at the cursor blanks, [from, to): the literals next to
+    // the cursor and the group of positions beyond them, up to the next literal (day, month or
+    // year of a date).
+    std::pair<int, int> WordAt(int cursor, bool backward) const;
 
 private:
     struct Slot {

@@ -9,12 +9,46 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
 #include <limits>
 
 namespace {
+
+// The keys a masked field leaves to Qt: they move the cursor, select or copy, and edit nothing.
+bool MovesOrCopies(QKeyEvent* event) {
+    static const QKeySequence::StandardKey keys[] = {
+        QKeySequence::MoveToNextChar,
+        QKeySequence::MoveToPreviousChar,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine,
+        QKeySequence::MoveToStartOfBlock,
+        QKeySequence::MoveToEndOfBlock,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectNextChar,
+        QKeySequence::SelectPreviousChar,
+        QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,
+        QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfBlock,
+        QKeySequence::SelectEndOfBlock,
+        QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+        QKeySequence::SelectAll,
+        QKeySequence::Deselect,
+        QKeySequence::Copy,
+    };
+    for (const auto key : keys)
+        if (event->matches(key))
+            return true;
+    return false;
+}
 
 const QString InvalidInputMessage = u"Invalid input value.  Use escape key to abandon changes"_qs;
 
@@ -157,8 +191,7 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event) {
             return;
         }
         if (event == QKeySequence::Paste) {
-            const QString pasted = QGuiApplication::clipboard()->text();
-            TypeText(QString(pasted).remove(u'\n').remove(u'\r'));
+            PasteText(QGuiApplication::clipboard()->text());
             return;
         }
         if (event == QKeySequence::Cut) {
@@ -168,13 +201,32 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event) {
             }
             return;
         }
-        if (event == QKeySequence::Undo || event == QKeySequence::Redo ||
-            event->key() == Qt::Key_Insert) {
-            return; // Qt's undo history knows nothing of the mask
+        // Every key that erases blanks positions through the mask and never removes one (Qt's
+        // own editing would delete the separators and shift the digits). With a selection, each
+        // erases the selection.
+        const int key = event->key();
+        const bool word = mods & (Qt::ControlModifier | Qt::AltModifier);
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            if (word && !hasSelectedText())
+                EraseWord(key == Qt::Key_Backspace);
+            else
+                EraseText(key == Qt::Key_Backspace);
+            return;
         }
-        if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) &&
-            !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-            EraseText(event->key() == Qt::Key_Backspace);
+        // Ctrl+D, Ctrl+K and Ctrl+U erase as on X11, on every platform (the same keys everywhere,
+        // and tests on the offscreen platform, whose key bindings differ, meet them too).
+        const bool ctrlOnly = mods == Qt::ControlModifier;
+        if (event == QKeySequence::Delete || (ctrlOnly && key == Qt::Key_D)) {
+            EraseText(false);
+            return;
+        }
+        const bool wholeLine =
+            event == QKeySequence::DeleteCompleteLine || (ctrlOnly && key == Qt::Key_U);
+        if (wholeLine || event == QKeySequence::DeleteEndOfLine || (ctrlOnly && key == Qt::Key_K)) {
+            const int from = wholeLine ? 0 : cursorPosition();
+            if (!hasSelectedText())
+                setSelection(from, d->mask.Length() - from);
+            EraseText(false);
             return;
         }
         const QString typed = event->text();
@@ -183,7 +235,38 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event) {
             TypeText(typed);
             return;
         }
-        QLineEdit::keyPressEvent(event); // moving, selecting, copying
+        // Moving, selecting and copying only; every other key (Qt's undo history knows nothing
+        // of the mask, Insert would leave overwriting) goes on to the form.
+        if (MovesOrCopies(event))
+            QLineEdit::keyPressEvent(event);
+        else
+            event->ignore();
+    });
+}
+
+void TMaskEdit::EraseWord(bool backward) {
+    const auto [from, to] = d->mask.WordAt(cursorPosition(), backward);
+    if (from != to)
+        ApplyEdit(d->mask.Erase(text(), from, to, backward));
+}
+
+void TMaskEdit::PasteText(const QString& pasted) {
+    TypeText(QString(pasted).remove(u'\n').remove(u'\r'));
+}
+
+void TMaskEdit::mouseReleaseEvent(QMouseEvent* event) {
+    // Qt pastes the X11 selection on a middle click straight into the text.
+    if (d->mask.IsEmpty() || event->button() != Qt::MiddleButton) {
+        QLineEdit::mouseReleaseEvent(event);
+        return;
+    }
+    RunGuarded([&] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection() && rect().contains(event->position().toPoint())) {
+            deselect();
+            PasteText(clipboard->text(QClipboard::Selection));
+        }
+        event->accept();
     });
 }
 

@@ -12,7 +12,11 @@
 // A changed text with an empty required position refuses to be left: beep, focus and cursor
 // back at the first empty required position, and "Invalid input value.  Use escape key to
 // abandon changes" through the default error display. Esc abandons the changes. Text set by
-// code leaves the field unchanged, so it is not validated.
+// code leaves the field unchanged, so it is not validated. Every edit goes through the mask, so
+// the text always has its shape: typing and pasting (Ctrl+V, Shift+Insert, the middle click)
+// overwrite positions, the erasing keys blank them (Backspace and Delete one, with Ctrl or Alt
+// the group of positions next to the cursor, Ctrl+K those up to the end, Ctrl+U all); other
+// editing keys, drops and the context menu do nothing.
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString editMask READ EditMaskText WRITE setEditMask)
@@ -37,11 +41,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void ApplyEdit(const EditMask::Edit& edit);
     void TypeText(const QString& chars);
     void EraseText(bool backward);
+    void EraseWord(bool backward);
+    void PasteText(const QString& pasted);
     void ValidateOnExit(Qt::FocusReason reason);
     struct Private;
     std::shared_ptr<Private> d;

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -153,6 +155,79 @@ TEST(MaskEdit, PastingFillsPositions) {
     QTest::keyClick(f.date, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(f.date->Text(), u"07/09/1822"_qs);
     EXPECT_TRUE(f.date->Modified());
+}
+
+// Every editing key at several cursor places in a filled date: the text keeps the mask's shape
+// (digits or "_" in the positions, the separators in their place) and reads as it shows.
+TEST(MaskEdit, EditingKeysAndPastesKeepTheMasksShape) {
+    DateForm f;
+    const bool selectionPaste = QGuiApplication::clipboard()->supportsSelection();
+    struct Key {
+        const char* name;
+        Qt::Key key; // Qt::Key_unknown: a middle click
+        Qt::KeyboardModifiers mods;
+    } keys[] = {
+        {"Ctrl+Backspace", Qt::Key_Backspace, Qt::ControlModifier},
+        {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier},
+        {"Ctrl+Delete", Qt::Key_Delete, Qt::ControlModifier},
+        {"Alt+Delete", Qt::Key_Delete, Qt::AltModifier},
+        {"Ctrl+K", Qt::Key_K, Qt::ControlModifier},
+        {"Ctrl+U", Qt::Key_U, Qt::ControlModifier},
+        {"Ctrl+D", Qt::Key_D, Qt::ControlModifier},
+        {"Ctrl+H", Qt::Key_H, Qt::ControlModifier},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier},
+        {"Insert", Qt::Key_Insert, Qt::NoModifier},
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
+        {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier},
+        {"middle click", Qt::Key_unknown, Qt::NoModifier},
+    };
+    // What some of them leave, the cursor where the user had it and elsewhere.
+    const std::map<std::pair<std::string, int>, QString> shown = {
+        {{"Ctrl+Delete", 5}, u"12/05/____"_qs},    {{"Ctrl+Delete", 0}, u"__/05/2020"_qs},
+        {{"Ctrl+Backspace", 5}, u"12/__/2020"_qs}, {{"Ctrl+Backspace", 6}, u"12/__/2020"_qs},
+        {{"Alt+Backspace", 10}, u"12/05/____"_qs}, {{"Ctrl+K", 3}, u"12/__/____"_qs},
+        {{"Ctrl+U", 6}, u"__/__/____"_qs},         {{"Ctrl+D", 3}, u"12/_5/2020"_qs},
+        {{"Ctrl+V", 6}, u"12/05/1999"_qs},         {{"Shift+Insert", 0}, u"19/99/2020"_qs},
+        {{"Ctrl+Z", 5}, u"12/05/2020"_qs},
+    };
+    for (const Key& k : keys) {
+        for (const int cursor : {0, 2, 3, 5, 6, 9, 10}) {
+            SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(cursor));
+            f.date->selectAll();
+            f.Type(u"12052020"_qs);
+            ASSERT_EQ(f.date->text(), u"12/05/2020"_qs);
+            f.date->setCursorPosition(cursor);
+            QGuiApplication::clipboard()->setText(u"1999"_qs);
+            if (selectionPaste)
+                QGuiApplication::clipboard()->setText(u"1999"_qs, QClipboard::Selection);
+            if (k.key == Qt::Key_unknown) {
+                // About where the cursor is (the press moves it to the click).
+                const int x =
+                    3 + f.date->fontMetrics().horizontalAdvance(f.date->text().left(cursor));
+                const QPoint at(x, f.date->height() / 2);
+                QTest::mouseClick(f.date, Qt::MiddleButton, {}, at);
+            } else {
+                QTest::keyClick(f.date, k.key, k.mods);
+            }
+            const QString text = f.date->text();
+            if (text.size() != 10) {
+                ADD_FAILURE() << "out of shape: " << text.toStdString();
+                continue;
+            }
+            for (int i = 0; i < 10; ++i) {
+                if (i == 2 || i == 5)
+                    EXPECT_EQ(text[i], u'/') << text.toStdString();
+                else
+                    EXPECT_TRUE(text[i].isDigit() || text[i] == u'_') << text.toStdString();
+            }
+            EXPECT_EQ(f.date->Text(), QString(text).replace(u'_', u' '));
+            if (const auto it = shown.find({k.name, cursor}); it != shown.end()) {
+                EXPECT_EQ(text, it->second);
+            }
+            EXPECT_EQ(QApplication::focusWidget(), f.date);
+        }
+    }
+    EXPECT_TRUE(Dialogs().shown.empty());
 }
 
 TEST(MaskEdit, WithoutAMaskItIsAPlainFieldAndAPasswordField) {

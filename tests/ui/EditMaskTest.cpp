@@ -46,14 +46,37 @@ TEST(EditMask, OnlyRequiredPositionsMustBeFilled) {
     struct Case {
         QString display;
         int firstEmptyRequired;
+        int firstEmpty; // of any kind
     };
     const Case cases[] = {
-        {u"__/__/____"_qs, 6}, {u"12/03/____"_qs, 6},  {u"12/03/20_4"_qs, 8},
-        {u"12/03/202_"_qs, 9}, {u"__/__/2024"_qs, -1}, {u"12/03/2024"_qs, -1},
+        {u"__/__/____"_qs, 6, 0},  {u"12/03/____"_qs, 6, 6},  {u"12/03/20_4"_qs, 8, 8},
+        {u"12/03/202_"_qs, 9, 9},  {u"__/__/2024"_qs, -1, 0}, {u"12/03/2024"_qs, -1, -1},
+        {u"1_/03/2024"_qs, -1, 1}, {u"12/0 /2024"_qs, -1, 4},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(mask.FirstEmptyRequired(c.display), c.firstEmptyRequired)
             << c.display.toStdString();
+        EXPECT_EQ(mask.FirstEmpty(c.display), c.firstEmpty) << c.display.toStdString();
+    }
+}
+
+// A word is a group of positions between literals: erasing one at the cursor takes the
+// literals next to it and the group beyond them, never a literal alone.
+TEST(EditMask, AWordIsTheGroupOfPositionsNextToTheCursor) {
+    const EditMask mask(DateMask);
+    struct Case {
+        int cursor;
+        bool backward;
+        std::pair<int, int> word;
+    };
+    const Case cases[] = {
+        {0, false, {0, 2}},    {1, false, {1, 2}},  {2, false, {2, 5}}, {5, false, {5, 10}},
+        {10, false, {10, 10}}, {10, true, {6, 10}}, {6, true, {3, 6}},  {5, true, {3, 5}},
+        {3, true, {0, 3}},     {1, true, {0, 1}},   {0, true, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mask.WordAt(c.cursor, c.backward), c.word)
+            << c.cursor << (c.backward ? " backward" : " forward");
 }
 
 TEST(EditMask, PositionsTakeTheirKindOfCharacter) {
