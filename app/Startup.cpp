@@ -7,6 +7,7 @@
 #include "forms/uCadastrarLogin.h"
 #include "forms/uCadastroLocalizacao.h"
 #include "forms/uCadastroSetores.h"
+#include "platform/core/CoreDumps.h"
 #include "platform/ui/Forms.h"
 
 void CreateOrvantoObjects() {
@@ -21,6 +22,7 @@ void CreateOrvantoObjects() {
 }
 
 int RunOrvanto(int argc, char** argv) {
+    DisableCoreDumps(); // before any password is read
     TApplication application(argc, argv);
     CreateOrvantoObjects();
     return Application->Run();

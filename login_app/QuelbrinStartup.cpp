@@ -2,6 +2,7 @@
 
 #include "data/uDM.h"
 #include "forms/uCadastrarLogin.h"
+#include "platform/core/CoreDumps.h"
 #include "platform/ui/Forms.h"
 
 namespace {
@@ -24,6 +25,7 @@ void CreateQuelbrinObjects() {
 }
 
 int RunQuelbrin(int argc, char** argv) {
+    DisableCoreDumps(); // before any password is read
     TApplication application(argc, argv);
     CreateQuelbrinObjects();
     return Application->Run();

@@ -1,6 +1,7 @@
 #include "tests/app/StartupProbe.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -9,6 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -21,9 +29,32 @@ QStringList& Lines() {
 
 void (*loopStart)() = nullptr;
 
+// What the kernel would dump of this process: the core size limits as /proc shows them
+// ("Max core file size  <soft>  <hard>  bytes") and whether it is dumpable at all.
+void ReportCoreDumps() {
+    QFile limits(u"/proc/self/limits"_qs);
+    QString core = u"unknown"_qs;
+    if (limits.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(limits.readAll()).split(u'\n'))
+            if (line.startsWith(u"Max core file size"_qs))
+                core = line.mid(18).simplified();
+    Report(u"core limit="_qs + core);
+#ifdef Q_OS_LINUX
+    Report(u"dumpable=%1"_qs.arg(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0)));
+#endif
+}
+
 // Runs as the application object creates QApplication, before the program creates its objects.
+// With PROBE_CORE_DUMPS set the probe reports only what a crash would leave, and ends.
 void ArmLoopStart() {
-    QTimer::singleShot(0, [] { loopStart(); });
+    QTimer::singleShot(0, [] {
+        if (qEnvironmentVariableIsSet("PROBE_CORE_DUMPS")) {
+            ReportCoreDumps();
+            QCoreApplication::exit(0);
+            return;
+        }
+        loopStart();
+    });
 }
 
 } // namespace
@@ -59,6 +90,26 @@ void ReportDestruction(const QList<QObject*>& objects) {
         const QString name = QString::fromLatin1(o->metaObject()->className());
         QObject::connect(o, &QObject::destroyed, [name] { Report(u"destroyed="_qs + name); });
     }
+}
+
+QStringList CoreDumpsReport() {
+#ifdef Q_OS_UNIX
+    // The child starts with core dumps allowed, as after "ulimit -c unlimited" in a shell.
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = core.rlim_max;
+    EXPECT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
+    EXPECT_NE(core.rlim_cur, rlim_t{0}) << "the test runs with a hard core limit of 0";
+#endif
+    return RunProbe({u"PROBE_CORE_DUMPS=1"_qs});
+}
+
+QStringList NoCoreDumps() {
+#ifdef Q_OS_LINUX
+    return {u"core limit=0 0 bytes"_qs, u"dumpable=0"_qs, u"exit=0"_qs};
+#else
+    return {u"core limit=0 0 bytes"_qs, u"exit=0"_qs};
+#endif
 }
 
 QStringList RunProbe(const QStringList& environment, const QStringList& arguments) {

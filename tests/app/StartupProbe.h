@@ -26,3 +26,6 @@ void ReportDestruction(const QList<QObject*>& objects); // "destroyed=<class>" a
 // ---- in the parent ----
 // Runs this executable as the child with extra environment ("NAME=value") and arguments.
 QStringList RunProbe(const QStringList& environment, const QStringList& arguments = {});
+// What a started program would leave in a core dump, as RunProbe's report: nothing, as expected.
+QStringList CoreDumpsReport();
+QStringList NoCoreDumps();

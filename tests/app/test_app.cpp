@@ -94,6 +94,10 @@ protected:
     }
 };
 
+TEST(OrvantoStartup, LeavesNoCoreDumpOfItsPasswords) {
+    EXPECT_EQ(CoreDumpsReport(), NoCoreDumps());
+}
+
 TEST_F(MainMenu, CaptionAndButtonsAreAsDeclared) {
     EXPECT_EQ(Form1->windowTitle(), u"Form1"_qs);
     EXPECT_EQ(Form1->geometry().size(), QSize(688, 453));

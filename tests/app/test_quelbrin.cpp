@@ -55,6 +55,10 @@ TEST(QuelbrinStartup, TheUserFormIsTheMainWindowAndSairOrTheCloseBoxEndsWithExit
     }
 }
 
+TEST(QuelbrinStartup, LeavesNoCoreDumpOfItsPasswords) {
+    EXPECT_EQ(CoreDumpsReport(), NoCoreDumps());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
