@@ -8,7 +8,7 @@ PORT=$(cat "$OSTRAVEL_TEST_DBDIR/port")
 APP_PASSWORD=$(sed -n 's/^password=//p' "$OSTRAVEL_TEST_DBDIR/connection.ini")
 
 TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
+trap 'rm -rf "$TMP"; [[ -z "${mute_pid:-}" ]] || kill "$mute_pid" 2>/dev/null; true' EXIT
 FAILED=0
 fail() {
     echo "FAIL: $*" >&2
@@ -111,6 +111,28 @@ expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicod
     fail "two servers read back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
 run --check
 [[ $rc -eq 0 && "$out" == "ok: "* ]] || fail "check with the first server down: exit code $rc: $out $err"
+
+# A first server that takes the connection and never answers (a frozen machine) is given up
+# after the data source's connect_timeout, and the next one is used.
+/usr/bin/python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(64)
+print(s.getsockname()[1], flush=True); time.sleep(300)' >"$TMP/mute" &
+mute_pid=$!
+for _ in $(seq 1 100); do
+    [[ -s "$TMP/mute" ]] && break
+    sleep 0.1
+done
+mute=$(cat "$TMP/mute")
+run --server "127.0.0.1:$mute" --server "127.0.0.1:$PORT"
+[[ $rc -eq 0 ]] || fail "writing a mute server first: exit code $rc: $err"
+set +e
+out=$(timeout 120 "$DSN_TOOL" --check 2>&1)
+rc=$?
+set -e
+kill "$mute_pid"
+mute_pid=""
+[[ $rc -eq 0 && "$out" == "ok: "* ]] || fail "check with a mute first server: exit code $rc: $out"
 
 # ---- through a pooler: each call in one exchange ----
 run --server "127.0.0.1:$PORT" --pooler
