@@ -1,5 +1,7 @@
 #include "app/uPrinc.h"
 
+#include "ui_uPrinc.h"
+
 #include "forms/uCadastrarCela.h"
 #include "forms/uCadastrarDetento.h"
 #include "forms/uCadastrarLogin.h"
@@ -10,7 +12,13 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* owner) : TForm(owner) {
     setObjectName(u"Form1"_qs); // a form is named as the variable that holds it
-    setupUi(this);
+    Ui::TForm1 ui;
+    ui.setupUi(this);
+    Button1 = ui.Button1;
+    Button2 = ui.Button2;
+    Button3 = ui.Button3;
+    Button4 = ui.Button4;
+    Button5 = ui.Button5;
     InitForm(294, 220, 696, 480);
     OnClick(Button1, [this] { Button1Click(); });
     OnClick(Button2, [this] { Button2Click(); });
