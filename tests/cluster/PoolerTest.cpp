@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,7 +59,23 @@ protected:
     }
 };
 
+QString ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 TEST_F(Pooler, TwoHundredWorkstationsAtOnceAreAllStoredOnceAndLinkedToTheirOwnRecords) {
+    // The pooler holds the login's SCRAM verifier, never its password.
+    const QString password = QSettings(dir.filePath(u"connection.ini"_qs), QSettings::IniFormat)
+                                 .value("database/password")
+                                 .toString();
+    ASSERT_EQ(password.size(), 7);
+    const QString authFile = ReadAll(dir.filePath(u"pooler/userlist.txt"_qs));
+    EXPECT_TRUE(authFile.contains(u"\"SCRAM-SHA-256$4096:"_qs)) << authFile.toStdString();
+    for (const QString& file : QDir(dir.filePath(u"pooler"_qs)).entryList(QDir::Files))
+        EXPECT_FALSE(ReadAll(dir.filePath(u"pooler/"_qs + file)).contains(password))
+            << file.toStdString();
+
     const auto workers = RegisterAtOnce(dir.filePath(u"pooler/odbc.ini"_qs), 200, 8, 1000);
     QStringList failures;
     int stored = 0;
