@@ -144,6 +144,41 @@ TEST(StrToFloat, UsesTheLocaleSeparatorAndNamesTheTextOtherwise) {
     }
 }
 
+// Hostile text in the number and date fields: each conversion refuses it, and its message names
+// the whole text as typed (nothing cut at a NUL, a quote or a line break).
+TEST(Conversions, RefuseHostileTextNamingAllOfIt) {
+    PinnedFormats pin(TFormatSettings::Brazilian());
+    const QString texts[] = {
+        u"1'; DROP TABLE cela; --"_qs,
+        u"1 OR 1=1"_qs,
+        u"12\\"_qs,
+        QString::fromUtf16(u"12\u000034", 5), // a NUL inside
+        u"12\n"_qs,
+        u"\u00012"_qs, // a control character before the digit
+        u"1😀"_qs,
+        u"\u0663"_qs,       // ARABIC-INDIC DIGIT THREE
+        u"\uff11\uff12"_qs, // FULLWIDTH DIGITS ONE, TWO
+        u"1\u00a0"_qs,      // a no-break space after the digit
+        u"%s%n"_qs,
+        u"$$"_qs,
+        u"{CALL spcadcela(1)}"_qs,
+        QString(10000, u'1'),
+        u"01/02/2020'; --"_qs,
+        QString::fromUtf16(u"01/02/2020\0", 11),
+        u"01/02/2020\n"_qs,
+        u"01/02/2020 😀"_qs,
+        u"\uff10\uff11/02/2020"_qs,
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(ErrorOf([&] { StrToInt(text); }), IntError(text));
+        EXPECT_EQ(ErrorOf([&] { StrToFloat(text); }),
+                  u"'"_qs + text + u"' is not a valid floating point value"_qs);
+        EXPECT_EQ(ErrorOf([&] { StrToDateTime(text); }),
+                  u"'"_qs + text + u"' is not a valid date and time"_qs);
+    }
+}
+
 struct DateCase {
     const char16_t* text;
     std::optional<QDateTime> value;
