@@ -44,8 +44,9 @@ QStringList HostileTexts() {
 
 // One of the functions' own refusals: a constraint's SQLSTATE and a Portuguese sentence.
 bool IsOwnRefusal(const EDBEngineError& e) {
+    // (The sentence may quote the hostile text, line breaks and all.)
     static const QRegularExpression sentence(
-        u"(^|[^\\w])(O|A|As|Já existe|Não existe|Falta) [^\\n]*\\."_qs);
+        u"(^|[^\\w])(O|A|As|Já existe|Não existe|Falta) [\\s\\S]*\\."_qs);
     return (e.SqlState().startsWith(u"22"_qs) || e.SqlState().startsWith(u"23"_qs)) &&
            sentence.match(e.Message()).hasMatch();
 }
