@@ -106,8 +106,8 @@ QString BuildConnectionString(const ConnectionOptions& o) {
         // psqlODBC sends SQL_ATTR_QUERY_TIMEOUT as "SET statement_timeout", which a data source
         // with IgnoreTimeout=1 would skip. That limit is the server's: a server that went away
         // while a statement waits is noticed by TCP keepalives, after KeepaliveTime seconds of
-        // silence and (Linux) 9 unanswered probes KeepaliveInterval seconds apart, which fits
-        // inside the statement's limit. A stopped but present server still answers them.
+        // silence and (Linux) 9 unanswered probes KeepaliveInterval seconds apart: within the
+        // statement's limit from 10 s up, 10 s below. A stopped but present server answers them.
         const int idle = std::max(1, o.statementTimeout / 3);
         const int interval = std::max(1, (o.statementTimeout - idle) / 9);
         s += u"IgnoreTimeout=0;KeepaliveTime=%1;KeepaliveInterval=%2;"_qs.arg(idle).arg(interval);
