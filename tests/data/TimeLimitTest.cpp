@@ -111,6 +111,36 @@ TEST_F(TimeLimits, AStalledStatementIsCancelledByTheServerAndNothingIsStored) {
     EXPECT_EQ(StoredLocations(number), 1);
 }
 
+// As the inmate's two calls: the first is stored inside the transaction, the second stalls; at
+// the limit the whole transaction is rolled back, and the same two calls later store both.
+TEST_F(TimeLimits, AStatementStalledInsideATransactionRollsBackTheWholeTransaction) {
+    const int first = UniqueNumber(), second = UniqueNumber();
+    const QString trigger = u"stall_%1"_qs.arg(second);
+    AdminExec(u"create function ostravel.%1() returns trigger language plpgsql as $$ begin "
+              u"if new.numlocaliz = %2 then perform pg_sleep(60); end if; return new; end $$"_qs
+                  .arg(trigger)
+                  .arg(second));
+    AdminExec(u"create trigger %1 before insert on ostravel.localizacao for each row "
+              u"execute function ostravel.%1()"_qs.arg(trigger));
+    Tdmbd2 m;
+    const auto both = [&] {
+        TransactionGuard t(*m.dm);
+        Register(m, first, u"Primeira"_qs);
+        Register(m, second, u"Segunda"_qs);
+        t.Commit();
+    };
+    ExpectEngineError("stalled second call of a transaction (statement_timeout=1)", u"57014"_qs,
+                      both);
+    EXPECT_FALSE(m.dm->InTransaction());
+    EXPECT_FALSE(m.dm->Connected());
+    EXPECT_EQ(StoredLocations(first), 0);
+    EXPECT_EQ(StoredLocations(second), 0);
+    AdminExec(u"drop trigger %1 on ostravel.localizacao"_qs.arg(trigger));
+    both();
+    EXPECT_EQ(StoredLocations(first), 1);
+    EXPECT_EQ(StoredLocations(second), 1);
+}
+
 TEST_F(TimeLimits, TheServerRunsEveryStatementUnderTheLimitOfTheSettings) {
     const QString settings = qEnvironmentVariable("OSTRAVEL_CONFIG");
     QFile f(settings);
