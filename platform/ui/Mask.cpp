@@ -3,6 +3,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,6 +97,7 @@ struct TMaskEdit::Private {
 
 TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent), d(std::make_shared<Private>()) {
     setMaxLength(std::numeric_limits<int>::max());
+    RefuseControlCharacterPastes(this, [d = d] { return d->mask.IsEmpty(); });
 }
 
 QString TMaskEdit::EditMaskText() const {

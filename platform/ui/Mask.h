@@ -7,16 +7,16 @@
 #include <memory>
 
 // A masked edit. Without a mask it behaves as a plain text field (maxLength, password echo
-// through Qt's echoMode). With a mask (e.g. "!99/99/0000;1;_") it shows the literals and "_" for
-// empty positions; Text() returns the text read (literals kept, empty positions as blanks).
-// A changed text with an empty required position refuses to be left: beep, focus and cursor
-// back at the first empty required position, and "Invalid input value.  Use escape key to
-// abandon changes" through the default error display. Esc abandons the changes. Text set by
-// code leaves the field unchanged, so it is not validated. Every edit goes through the mask, so
-// the text always has its shape: typing and pasting (Ctrl+V, Shift+Insert, the middle click)
-// overwrite positions, the erasing keys blank them (Backspace and Delete one, with Ctrl or Alt
-// the group of positions next to the cursor, Ctrl+K those up to the end, Ctrl+U all); other
-// editing keys, drops and the context menu do nothing.
+// through Qt's echoMode; a paste holding a control character is refused). With a mask (e.g.
+// "!99/99/0000;1;_") it shows the literals and "_" for empty positions; Text() returns the text
+// read (literals kept, empty positions as blanks). A changed text with an empty required position
+// refuses to be left: beep, focus and cursor back at the first empty required position, and
+// "Invalid input value.  Use escape key to abandon changes" through the default error display. Esc
+// abandons the changes. Text set by code leaves the field unchanged, so it is not validated. Every
+// edit goes through the mask, so the text always has its shape: typing and pasting (Ctrl+V,
+// Shift+Insert, the middle click) overwrite positions, the erasing keys blank them (Backspace and
+// Delete one, with Ctrl or Alt the group of positions next to the cursor, Ctrl+K those up to the
+// end, Ctrl+U all); other editing keys, drops and the context menu do nothing.
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString editMask READ EditMaskText WRITE setEditMask)

@@ -8,14 +8,23 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <functional>
+
 // The standard controls, each fixing a Qt default that breaks the programs' rules.
 
 // The accelerator letter of a caption: the character after "&" ("&&" is an ampersand), or a
 // null QChar.
 QChar AcceleratorLetterOf(const QString& caption);
 
+// Makes a text line refuse a paste or a drop whose text holds a control character (NUL, a tab,
+// a line break, ...): Ctrl+V, Shift+Insert, the middle-click paste of the X11 selection, the
+// context menu's Paste and drag and drop. The field keeps its text and the program beeps.
+// While applies() says no, the line is left alone (a masked edit with a mask types a paste
+// through its mask, which takes no control character).
+void RefuseControlCharacterPastes(QLineEdit* line, std::function<bool()> applies = {});
+
 // A text field. No length limit unless maxLength is set (Qt's default of 32767 is lifted);
-// pasting is cut at the limit like typing.
+// pasting is cut at the limit like typing; a paste holding a control character is refused.
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -37,7 +46,8 @@ public:
 };
 
 // An editable drop-down combo box, unsorted. The text line holds what was typed: no completion,
-// no case folding (the drop-down list still offers the items). Enter never inserts the typed
+// no case folding (the drop-down list still offers the items); a paste holding a control
+// character is refused. Enter never inserts the typed
 // text, adding items never selects one, and the text line starts with the declared initial text
 // (or empty). Entered by Tab, Shift+Tab or code, its whole text is selected.
 // The declared items stay first; a lookup fill replaces the rows it put there the last time.

@@ -9,7 +9,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -279,6 +283,88 @@ TEST(Edit, LengthLimitCutsTypingAndPastingAndNoLimitMeansNone) {
     QTest::keyClick(login, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClicks(login, u"yz"_qs);
     EXPECT_EQ(login->Text().size(), 40002);
+}
+
+// Every text control, by every way a text arrives from outside: a text holding a control
+// character is refused whole (a beep, the text unchanged), a clean one is taken.
+TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefused) {
+    TestForm form;
+    auto* edit = AddControl<TEdit>(&form, 0, u"edtNome"_qs);
+    auto* combo = AddControl<TComboBox>(&form, 1, u"cbCabelo1"_qs);
+    auto* password = AddControl<TMaskEdit>(&form, 2, u"mskPassword"_qs);
+    password->setEchoMode(QLineEdit::Password);
+    auto* date = AddControl<TMaskEdit>(&form, 3, u"mskDatNasc"_qs);
+    date->setEditMask(u"!99/99/0000;1;_"_qs);
+    form.InitForm(0, 0, 300, 200);
+    ShowActive(form);
+
+    enum Way { CtrlV, ShiftInsert, Drop, ContextMenu };
+    auto bring = [](QLineEdit* line, Way way, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        switch (way) {
+        case CtrlV:
+            QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case ShiftInsert:
+            QTest::keyClick(line, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        case Drop: {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = line->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(line, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(line, &drop);
+            break;
+        }
+        case ContextMenu: {
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, line->rect().center(),
+                                        line->mapToGlobal(line->rect().center()));
+            QApplication::sendEvent(line, &menuEvent);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction* paste = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text().startsWith(u"&Paste"_qs))
+                    paste = a;
+            ASSERT_NE(paste, nullptr);
+            if (paste->isEnabled())
+                paste->trigger();
+            menu->close();
+            break;
+        }
+        }
+    };
+    const QString refused[] = {
+        u"ab"_qs + QChar(0) + u"cd"_qs, u"a\tb"_qs, u"linha\n"_qs, u"\r"_qs, u"x"_qs + QChar(0x7f),
+        u"y"_qs + QChar(0x85),
+    };
+    for (QLineEdit* line :
+         {static_cast<QLineEdit*>(edit), combo->lineEdit(), static_cast<QLineEdit*>(password)}) {
+        for (const Way way : {CtrlV, ShiftInsert, Drop, ContextMenu}) {
+            SCOPED_TRACE(line->parentWidget()->objectName().toStdString() + "/" +
+                         line->objectName().toStdString() + ", way " + std::to_string(way));
+            line->setFocus(Qt::OtherFocusReason);
+            line->setText(u"antes"_qs);
+            line->setCursorPosition(5);
+            for (const QString& text : refused) {
+                Dialogs().Clear();
+                bring(line, way, text);
+                EXPECT_EQ(line->text(), u"antes"_qs);
+                // The menu's Paste is off, a drop is refused as it enters: no beep for them.
+                EXPECT_EQ(Dialogs().beeps, way == CtrlV || way == ShiftInsert ? 1 : 0);
+            }
+            bring(line, way, u" e depois"_qs);
+            EXPECT_EQ(line->text(), u"antes e depois"_qs);
+        }
+    }
+    // A date types a paste through its mask, which takes no control character.
+    date->setFocus(Qt::OtherFocusReason);
+    date->setCursorPosition(0);
+    bring(date, CtrlV, u"12"_qs + QChar(0) + u"052020"_qs);
+    EXPECT_EQ(date->text(), u"12/__/____"_qs);
+    EXPECT_TRUE(Dialogs().shown.empty());
 }
 
 // A combo box as a form declares it: the items of the layout, then CaptureInitialState.

@@ -7,8 +7,8 @@
 #include "platform/db/DBTables.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
-#include "tests/forms/support/KeyboardHelpers.h"
 #include "tests/forms/support/FormTestSupport.h"
+#include "tests/forms/support/KeyboardHelpers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -133,6 +133,45 @@ TEST_F(UserForm, LengthLimitsHoldForTypingAndPasting) {
             EXPECT_EQ(c.edit->text(), expected) << "pasted";
         }
     });
+}
+
+// A paste holding NUL or another control character is refused by each field (Ctrl+V and
+// Shift+Insert), so the registration sends what was typed, and the stored hash verifies it.
+TEST_F(UserForm, APasteHoldingAControlCharacterIsRefusedAndTheTypedTextIsStored) {
+    const QString login = UniqueLogin();
+    const QString password = u"xy12"_qs;
+    struct Case {
+        QLineEdit* edit;
+        QString pasted;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    } cases[] = {
+        {form->edtLogin, login + QChar(0) + u"x"_qs, Qt::Key_V, Qt::ControlModifier},
+        {form->edtNome, u"Maria\tJosé"_qs, Qt::Key_Insert, Qt::ShiftModifier},
+        {form->mskPassword, u"ab"_qs + QChar(0) + u"cd"_qs, Qt::Key_V, Qt::ControlModifier},
+    };
+    WhileShown(*form, [&] {
+        TypeLetters(form->edtLogin, login);
+        TypeLetters(form->edtNome, u"Maria"_qs);
+        TypeLetters(form->mskPassword, password);
+        for (const Case& c : cases) {
+            const QString before = c.edit->text();
+            QApplication::clipboard()->setText(c.pasted);
+            c.edit->setFocus();
+            QTest::keyClick(c.edit, c.key, c.mods);
+            EXPECT_EQ(c.edit->text(), before) << c.edit->objectName().toStdString();
+        }
+        PressButton(form->bntCadastrar, Press::AltKey);
+    });
+    EXPECT_EQ(Dialogs().beeps, 3);
+    EXPECT_EQ(Dialogs().Texts(),
+              std::vector<QString>{u"message: Usuário Cadastrado com sucesso!"_qs});
+    EXPECT_EQ(AdminScalar(u"select nome from ostravel.usuario where login = ?"_qs, {login}),
+              u"Maria"_qs);
+    EXPECT_EQ(AdminScalar(u"select case when pgcrypto.crypt(?, senha_hash) = senha_hash then "
+                          "'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
+                          {password, login}),
+              u"match"_qs);
 }
 
 TEST_F(UserForm, ThePasswordFieldShowsOnlyMaskingCharactersAndPassesTheTypedText) {
