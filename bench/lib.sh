@@ -185,9 +185,11 @@ MAIN_WINDOW=Form1
 CELL_FORM="Cadastro de Celas"
 BOX="Orvanto" # the message boxes' caption: the application title
 
-# start_orvanto: Orvanto started and its main menu holding the keyboard (ORVANTO_PID).
+# start_orvanto: Orvanto started and its main menu holding the keyboard (ORVANTO_PID). BENCH_WRAP
+# (words) goes before it, to profile it: "perf record -g -o FILE --".
 start_orvanto() {
-    spawn "$MAIN_WINDOW" "$ORVANTO"
+    # shellcheck disable=SC2086
+    spawn "$MAIN_WINDOW" ${BENCH_WRAP:-} "$ORVANTO"
     ORVANTO_PID=$SPAWN_PID
     xd focus "$MAIN_WINDOW"
 }

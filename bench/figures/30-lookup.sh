@@ -41,7 +41,7 @@ lookup_round_floor() {
 
 figure_lookup() {
     local staff n i rows
-    for staff in 1000 10000 100000 1000000; do
+    for staff in ${BENCH_LOOKUP_STAFF:-1000 10000 100000 1000000}; do
         load_lookup_rows "$staff"
         rows=$((staff + LOOKUP_LOCATIONS))
         n=$(rounds 7 3)
