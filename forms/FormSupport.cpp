@@ -8,8 +8,7 @@
 #include "platform/ui/StdCtrls.h"
 
 void FillLookup(TQuery& query, TComboBox& box) {
-    const QStringList rows = query.ReadFirstColumn();
-    box.ReplaceLookupItems(rows);
+    box.ReplaceLookupRows(query.ReadFirstColumnText());
 }
 
 namespace {

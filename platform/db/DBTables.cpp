@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------------------------
 // Errors and parameters
@@ -76,12 +77,17 @@ private:
 
 // Runs one public operation of a component; an engine error leaving it gets its log line, with
 // the connection's password blotted out.
-template <typename F>
-auto Logged(const TDatabase* db, const QString& where, F&& work) -> decltype(work()) {
+template <typename Where, typename F>
+auto Logged(const TDatabase* db, const Where& where, F&& work) -> decltype(work()) {
     try {
         return work();
     } catch (const EDBEngineError& e) {
-        LogEngineError(e, where,
+        QString name;
+        if constexpr (std::is_invocable_v<const Where&>)
+            name = where(); // built only when there is something to log
+        else
+            name = where;
+        LogEngineError(e, name,
                        db ? ReadConnectionOptions(db->AliasName, db->Params).password : QString());
         throw;
     }
@@ -303,7 +309,9 @@ struct TQuery::Cursor {
     std::vector<SQLLEN> widths;              // per column, in characters (bound columns)
     std::vector<std::vector<SQLWCHAR>> data; // per column: rowsetSize * (width + 1)
     std::vector<std::vector<SQLLEN>> indicators;
-    std::vector<QStringList> rows; // the block read, as text
+    // The values are read from the bound block when asked for: no object per row. Without a
+    // block (a column too wide to bind) the one row read is kept here.
+    QStringList unboundRow;
     size_t row = 0;
     bool eof = false;
 
@@ -313,6 +321,11 @@ struct TQuery::Cursor {
             SQLFreeStmt(stmt, SQL_CLOSE);
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         }
+    }
+
+    size_t Columns() const { return widths.size(); }
+    size_t RowsInBlock() const {
+        return blockFetch ? size_t(fetched) : unboundRow.isEmpty() ? 0 : 1;
     }
 
     void Prepare(SQLSMALLINT columns, SQLULEN rowset) {
@@ -349,7 +362,7 @@ struct TQuery::Cursor {
 
     // Reads the next block of rows (or the next row); sets eof when there is none.
     void Fetch() {
-        rows.clear();
+        unboundRow.clear();
         row = 0;
         fetched = 0;
         const SQLRETURN rc = SQLFetch(stmt);
@@ -358,36 +371,53 @@ struct TQuery::Cursor {
             return;
         }
         Check(rc, SQL_HANDLE_STMT, stmt);
-        if (blockFetch)
-            ReadBlock();
-        else
-            rows.push_back(ReadRowWithGetData());
-        eof = rows.empty();
+        if (!blockFetch)
+            unboundRow = ReadRowWithGetData();
+        eof = RowsInBlock() == 0;
     }
 
-    void ReadBlock() {
-        for (SQLULEN r = 0; r < fetched; ++r) {
-            QStringList values;
-            for (size_t c = 0; c < data.size(); ++c) {
-                const SQLLEN stride = widths[c] + 1;
-                const SQLLEN ind = indicators[c][r];
-                if (ind == SQL_NULL_DATA) {
-                    values << QString();
-                    continue;
-                }
-                if (ind == SQL_NO_TOTAL || ind / SQLLEN(sizeof(SQLWCHAR)) > widths[c]) {
-                    // psqlODBC gives a varchar without length the size 255 and cuts longer
-                    // values: read this one again whole, from the row of the block.
-                    Check(SQLSetPos(stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
-                          SQL_HANDLE_STMT, stmt);
-                    values << ReadWithGetData(SQLUSMALLINT(c + 1));
-                    continue;
-                }
-                values << FromWide(&data[c][size_t(stride * SQLLEN(r))],
-                                   ind / SQLLEN(sizeof(SQLWCHAR)));
-            }
-            rows.push_back(values);
+    // Column c of row r of the block, handed to `take` as (characters, length); a NULL as a null
+    // pointer. A value longer than its bound column is read again whole first.
+    template <typename Take> void Visit(size_t r, size_t c, Take&& take) {
+        if (!blockFetch) {
+            const QString& v = unboundRow[qsizetype(c)];
+            take(v.isNull() ? nullptr : reinterpret_cast<const char16_t*>(v.utf16()), v.size());
+            return;
         }
+        const SQLLEN stride = widths[c] + 1;
+        const SQLLEN ind = indicators[c][r];
+        if (ind == SQL_NULL_DATA) {
+            take(nullptr, 0);
+        } else if (ind == SQL_NO_TOTAL || ind / SQLLEN(sizeof(SQLWCHAR)) > widths[c]) {
+            // psqlODBC gives a varchar without length the size 255 and cuts longer values: read
+            // this one again whole, from the row of the block.
+            Check(SQLSetPos(stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                  SQL_HANDLE_STMT, stmt);
+            const QString whole = ReadWithGetData(SQLUSMALLINT(c + 1));
+            take(whole.isNull() ? nullptr : reinterpret_cast<const char16_t*>(whole.utf16()),
+                 whole.size());
+        } else {
+            take(reinterpret_cast<const char16_t*>(&data[c][size_t(stride * SQLLEN(r))]),
+                 qsizetype(ind / SQLLEN(sizeof(SQLWCHAR))));
+        }
+    }
+
+    // Column c of the current row; NULL as a null QString.
+    QString Value(size_t c) {
+        QString out;
+        Visit(row, c, [&](const char16_t* text, qsizetype length) {
+            if (text)
+                out = QString(reinterpret_cast<const QChar*>(text), length);
+        });
+        return out;
+    }
+
+    // Column c of every row from the current one to the end of the block, appended to `out`.
+    void AppendRestOfBlock(size_t c, TextColumn& out) {
+        for (size_t r = row; r < RowsInBlock(); ++r)
+            Visit(r, c, [&](const char16_t* text, qsizetype length) {
+                out.append(text ? text : u"", text ? length : 0);
+            });
     }
 
     // One column of the current row, in pieces as long as it is; NULL as a null QString.
@@ -480,7 +510,7 @@ bool TQuery::Eof() const {
 void TQuery::Next() {
     if (!cursor_ || cursor_->eof)
         return;
-    if (++cursor_->row < cursor_->rows.size())
+    if (++cursor_->row < cursor_->RowsInBlock())
         return;
     Logged(&cursor_->db, LogName(), [&] {
         try {
@@ -493,31 +523,54 @@ void TQuery::Next() {
 }
 
 QString TQuery::FieldAsString(int index) const {
-    return Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] {
-        if (!cursor_ || cursor_->eof)
-            throw EDBEngineError(QStringLiteral("%1: no current row").arg(objectName()),
-                                 QStringLiteral("24000"));
-        const QStringList& values = cursor_->rows[cursor_->row];
-        if (index < 0 || index >= values.size())
-            throw EDBEngineError(QStringLiteral("%1: no column %2").arg(objectName()).arg(index),
-                                 QStringLiteral("07009"));
-        const QString& v = values[index];
-        return v.isNull() ? QString(u""_qs) : v;
-    });
+    // The log line's name is built only for an error: this runs once per row and column.
+    const TDatabase* db = cursor_ ? &cursor_->db : DatabaseFor(Database, DatabaseName);
+    return Logged(
+        db, [this] { return LogName(); },
+        [&] {
+            if (!cursor_ || cursor_->eof)
+                throw EDBEngineError(QStringLiteral("%1: no current row").arg(objectName()),
+                                     QStringLiteral("24000"));
+            if (index < 0 || size_t(index) >= cursor_->Columns())
+                throw EDBEngineError(
+                    QStringLiteral("%1: no column %2").arg(objectName()).arg(index),
+                    QStringLiteral("07009"));
+            const QString v = cursor_->Value(size_t(index));
+            return v.isNull() ? QString(u""_qs) : v;
+        });
 }
 
-QStringList TQuery::ReadFirstColumn() {
-    QStringList out;
+TextColumn TQuery::ReadFirstColumnText() {
+    TextColumn out;
     Open();
     try {
-        for (; !Eof(); Next())
-            out << FieldAsString(0);
+        Logged(
+            &cursor_->db, [this] { return LogName(); },
+            [&] {
+                SQLLEN rows = 0;
+                if (SQL_SUCCEEDED(SQLRowCount(cursor_->stmt, &rows)) && rows > 0)
+                    out.reserve(qsizetype(rows)); // psqlODBC has read the whole result already
+                while (!cursor_->eof) {
+                    cursor_->AppendRestOfBlock(0, out);
+                    try {
+                        cursor_->Fetch();
+                    } catch (const EDBEngineError& e) {
+                        cursor_->db.Failed(e);
+                        throw;
+                    }
+                }
+            });
     } catch (...) {
         Close();
         throw;
     }
     Close();
+    out.squeeze();
     return out;
+}
+
+QStringList TQuery::ReadFirstColumn() {
+    return ReadFirstColumnText().toStringList();
 }
 
 // ---------------------------------------------------------------------------------------------

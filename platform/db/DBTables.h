@@ -3,6 +3,7 @@
 #include "platform/core/Classes.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/core/TextColumn.h"
 
 #include <QString>
 #include <QStringList>
@@ -163,6 +164,8 @@ public:
 
     // Opens, reads the first column of every row as text, closes (also on error).
     QStringList ReadFirstColumn();
+    // The same, kept compactly (no object per row): what a lookup list holds.
+    TextColumn ReadFirstColumnText();
 
 private:
     QString LogName() const; // how the log names the query

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/TextColumn.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -62,10 +64,16 @@ public:
     QString InitialText() const { return initialText_; }
     void setInitialText(const QString& t); // called by the Designer layout
     QStringList Items() const;
+    // Items with their texts in one step (QComboBox's own give the list a current item).
+    void addItem(const QString& text);
+    void addItems(const QStringList& texts);
+    void insertItem(int index, const QString& text);
+    void insertItems(int index, const QStringList& texts);
 
     void CaptureInitialState(); // the items present now are the declared ones; text line to the
                                 // initial text
     void ReplaceLookupItems(const QStringList& rows); // in one step; the text line is kept
+    void ReplaceLookupRows(TextColumn rows);          // the same, from a compact column
     void Reset(); // text line back to the initial text; the items stay
 
 protected:
@@ -73,10 +81,12 @@ protected:
 
 private:
     void KeepText(const QString& text); // the text line shows text, no item selected unless equal
+    void RestoreAfterListChange(int indexBefore, const QString& textBefore);
     QString initialText_;
     int declaredCount_ = 0;
     int listChanges_ = 0; // nesting of list changes in progress
     QString savedText_;   // the text line before them
+    int savedIndex_ = -1; // and the current item
 };
 
 // A label: plain text, tied to no field (no buddy, no accelerator).

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -421,6 +422,49 @@ TEST(ComboBox, LookupFillReplacesItsRowsBehindTheDeclaredItemsInOneStep) {
     TComboBox* sector = DeclaredCombo(&parent, {}, u"-Selecinone-"_qs);
     sector->ReplaceLookupItems({u"7"_qs});
     EXPECT_EQ(sector->Text(), u"-Selecinone-"_qs);
+}
+
+// The rows of a fill are held apart from the declared items: code that changes items in their
+// midst, and the search of an item when the box is left, see one list in order.
+TEST(ComboBox, ItemsChangedAmongTheLookupRowsStayInOrder) {
+    QWidget parent;
+    struct Case {
+        const char* what;
+        std::function<void(TComboBox&)> change;
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"remove a row",
+         [](TComboBox& b) { b.removeItem(3); },
+         {u"S"_qs, u"N"_qs, u"10"_qs, u"12"_qs}},
+        {"insert among them",
+         [](TComboBox& b) { b.insertItem(3, u"x"_qs); },
+         {u"S"_qs, u"N"_qs, u"10"_qs, u"x"_qs, u"11"_qs, u"12"_qs}},
+        {"add behind them",
+         [](TComboBox& b) { b.addItem(u"x"_qs); },
+         {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs, u"x"_qs}},
+        {"rename one",
+         [](TComboBox& b) { b.setItemText(4, u"y"_qs); },
+         {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"y"_qs}},
+        {"insert before them",
+         [](TComboBox& b) { b.insertItem(0, u"x"_qs); },
+         {u"x"_qs, u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TComboBox* box = DeclaredCombo(&parent, {u"S"_qs, u"N"_qs}, {});
+        box->ReplaceLookupItems({u"10"_qs, u"11"_qs, u"12"_qs});
+        EXPECT_EQ(box->findText(u"11"_qs), 3);
+        EXPECT_EQ(box->findText(u"s"_qs), -1); // case-sensitive
+        c.change(*box);
+        EXPECT_EQ(box->Items(), c.items);
+        EXPECT_EQ(box->findText(c.items.back()), c.items.size() - 1);
+        EXPECT_EQ(box->Text(), QString());
+        // The next fill replaces every row behind the declared items.
+        box->ReplaceLookupItems({u"20"_qs});
+        EXPECT_EQ(box->Items().back(), u"20"_qs);
+        EXPECT_EQ(box->count(), 3); // the first two rows, whatever they are now, and the fill
+    }
 }
 
 TEST(ComboBox, EnterNeverInsertsAndResetKeepsTheItems) {
