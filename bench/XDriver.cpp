@@ -217,6 +217,7 @@ std::vector<std::string> Fields(const std::string& line) {
 pid_t Spawn(const std::vector<std::string>& argv) {
     const pid_t pid = fork();
     if (pid == 0) {
+        dup2(2, 1); // its output must not mix with the answers on stdout
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));

@@ -11,26 +11,28 @@ TfrmCadastroCelas* frmCadastroCelas = nullptr;
 
 TfrmCadastroCelas::TfrmCadastroCelas(QWidget* owner) : TForm(owner) {
     setObjectName(u"frmCadastroCelas"_qs); // a form is named as the variable that holds it
-    Ui::TfrmCadastroCelas ui;
-    ui.setupUi(this);
-    pnCadastroCelas = ui.pnCadastroCelas;
-    Label1 = ui.Label1;
-    lbCapacidadeCela = ui.lbCapacidadeCela;
-    Label2 = ui.Label2;
-    lbResponsavel = ui.lbResponsavel;
-    lbLocalizacao = ui.lbLocalizacao;
-    edtnumCela = ui.edtnumCela;
-    edtCapacidadeCela = ui.edtCapacidadeCela;
-    cbCelaEspecial = ui.cbCelaEspecial;
-    btnCadastrar = ui.btnCadastrar;
-    btnLimpar = ui.btnLimpar;
-    btnSair = ui.btnSair;
-    cbRGResp = ui.cbRGResp;
-    cbLocalizacaoCela = ui.cbLocalizacaoCela;
-    InitForm(473, -17, 381, 223);
-    OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
-    OnClick(btnLimpar, [this] { ResetEntryFields(); });
-    OnClick(btnSair, [this] { btnSairClick(); });
+    BuildWidgets([this] {
+        Ui::TfrmCadastroCelas ui;
+        ui.setupUi(this);
+        pnCadastroCelas = ui.pnCadastroCelas;
+        Label1 = ui.Label1;
+        lbCapacidadeCela = ui.lbCapacidadeCela;
+        Label2 = ui.Label2;
+        lbResponsavel = ui.lbResponsavel;
+        lbLocalizacao = ui.lbLocalizacao;
+        edtnumCela = ui.edtnumCela;
+        edtCapacidadeCela = ui.edtCapacidadeCela;
+        cbCelaEspecial = ui.cbCelaEspecial;
+        btnCadastrar = ui.btnCadastrar;
+        btnLimpar = ui.btnLimpar;
+        btnSair = ui.btnSair;
+        cbRGResp = ui.cbRGResp;
+        cbLocalizacaoCela = ui.cbLocalizacaoCela;
+        InitForm(473, -17, 381, 223);
+        OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
+        OnClick(btnLimpar, [this] { ResetEntryFields(); });
+        OnClick(btnSair, [this] { btnSairClick(); });
+    });
 }
 
 void TfrmCadastroCelas::FormShow() {

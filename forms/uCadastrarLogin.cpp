@@ -10,22 +10,24 @@ TfrmCadastrarUsuario* frmCadastrarUsuario = nullptr;
 
 TfrmCadastrarUsuario::TfrmCadastrarUsuario(QWidget* owner) : TForm(owner) {
     setObjectName(u"frmCadastrarUsuario"_qs); // a form is named as the variable that holds it
-    Ui::TfrmCadastrarUsuario ui;
-    ui.setupUi(this);
-    pnCadastrarUsuario = ui.pnCadastrarUsuario;
-    lbLogin = ui.lbLogin;
-    Label1 = ui.Label1;
-    lbPassword = ui.lbPassword;
-    edtLogin = ui.edtLogin;
-    edtNome = ui.edtNome;
-    mskPassword = ui.mskPassword;
-    bntCadastrar = ui.bntCadastrar;
-    brnLimpar = ui.brnLimpar;
-    btnSair = ui.btnSair;
-    InitForm(241, 160, 579, 170);
-    OnClick(bntCadastrar, [this] { bntCadastrarClick(); });
-    OnClick(brnLimpar, [this] { ResetEntryFields(); });
-    OnClick(btnSair, [this] { btnSairClick(); });
+    BuildWidgets([this] {
+        Ui::TfrmCadastrarUsuario ui;
+        ui.setupUi(this);
+        pnCadastrarUsuario = ui.pnCadastrarUsuario;
+        lbLogin = ui.lbLogin;
+        Label1 = ui.Label1;
+        lbPassword = ui.lbPassword;
+        edtLogin = ui.edtLogin;
+        edtNome = ui.edtNome;
+        mskPassword = ui.mskPassword;
+        bntCadastrar = ui.bntCadastrar;
+        brnLimpar = ui.brnLimpar;
+        btnSair = ui.btnSair;
+        InitForm(241, 160, 579, 170);
+        OnClick(bntCadastrar, [this] { bntCadastrarClick(); });
+        OnClick(brnLimpar, [this] { ResetEntryFields(); });
+        OnClick(btnSair, [this] { btnSairClick(); });
+    });
 }
 
 void TfrmCadastrarUsuario::bntCadastrarClick() {

@@ -11,20 +11,22 @@ TfrmCadastrolocalizacao* frmCadastrolocalizacao = nullptr;
 
 TfrmCadastrolocalizacao::TfrmCadastrolocalizacao(QWidget* owner) : TForm(owner) {
     setObjectName(u"frmCadastrolocalizacao"_qs); // a form is named as the variable that holds it
-    Ui::TfrmCadastrolocalizacao ui;
-    ui.setupUi(this);
-    pnCadastroLocalizacao = ui.pnCadastroLocalizacao;
-    lbNumeroLocalizacao = ui.lbNumeroLocalizacao;
-    lbNomeLocalizacao = ui.lbNomeLocalizacao;
-    edtNumeroLocalizacao = ui.edtNumeroLocalizacao;
-    edtNomeLocalizacao = ui.edtNomeLocalizacao;
-    btnCadastrarLocalizacao = ui.btnCadastrarLocalizacao;
-    edtLimparCamposLocalizacao = ui.edtLimparCamposLocalizacao;
-    btnSairCadastroLocalizacao = ui.btnSairCadastroLocalizacao;
-    InitForm(546, 261, 302, 225);
-    OnClick(btnCadastrarLocalizacao, [this] { btnCadastrarLocalizacaoClick(); });
-    OnClick(edtLimparCamposLocalizacao, [this] { ResetEntryFields(); });
-    OnClick(btnSairCadastroLocalizacao, [this] { btnSairCadastroLocalizacaoClick(); });
+    BuildWidgets([this] {
+        Ui::TfrmCadastrolocalizacao ui;
+        ui.setupUi(this);
+        pnCadastroLocalizacao = ui.pnCadastroLocalizacao;
+        lbNumeroLocalizacao = ui.lbNumeroLocalizacao;
+        lbNomeLocalizacao = ui.lbNomeLocalizacao;
+        edtNumeroLocalizacao = ui.edtNumeroLocalizacao;
+        edtNomeLocalizacao = ui.edtNomeLocalizacao;
+        btnCadastrarLocalizacao = ui.btnCadastrarLocalizacao;
+        edtLimparCamposLocalizacao = ui.edtLimparCamposLocalizacao;
+        btnSairCadastroLocalizacao = ui.btnSairCadastroLocalizacao;
+        InitForm(546, 261, 302, 225);
+        OnClick(btnCadastrarLocalizacao, [this] { btnCadastrarLocalizacaoClick(); });
+        OnClick(edtLimparCamposLocalizacao, [this] { ResetEntryFields(); });
+        OnClick(btnSairCadastroLocalizacao, [this] { btnSairCadastroLocalizacaoClick(); });
+    });
 }
 
 void TfrmCadastrolocalizacao::btnCadastrarLocalizacaoClick() {

@@ -11,22 +11,24 @@ TfrmCadastroSetores* frmCadastroSetores = nullptr;
 
 TfrmCadastroSetores::TfrmCadastroSetores(QWidget* owner) : TForm(owner) {
     setObjectName(u"frmCadastroSetores"_qs); // a form is named as the variable that holds it
-    Ui::TfrmCadastroSetores ui;
-    ui.setupUi(this);
-    pnCadastroSetores = ui.pnCadastroSetores;
-    lbNumeroSetor = ui.lbNumeroSetor;
-    lbNomesetor = ui.lbNomesetor;
-    lbNumeroLocalizacaoSetor = ui.lbNumeroLocalizacaoSetor;
-    cbNumLocSetor = ui.cbNumLocSetor;
-    edtNumeroSetor = ui.edtNumeroSetor;
-    edtNomeSetor = ui.edtNomeSetor;
-    btnCadastrar = ui.btnCadastrar;
-    btnLimpar = ui.btnLimpar;
-    btnSair = ui.btnSair;
-    InitForm(294, 177, 347, 212);
-    OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
-    OnClick(btnLimpar, [this] { ResetEntryFields(); });
-    OnClick(btnSair, [this] { btnSairClick(); });
+    BuildWidgets([this] {
+        Ui::TfrmCadastroSetores ui;
+        ui.setupUi(this);
+        pnCadastroSetores = ui.pnCadastroSetores;
+        lbNumeroSetor = ui.lbNumeroSetor;
+        lbNomesetor = ui.lbNomesetor;
+        lbNumeroLocalizacaoSetor = ui.lbNumeroLocalizacaoSetor;
+        cbNumLocSetor = ui.cbNumLocSetor;
+        edtNumeroSetor = ui.edtNumeroSetor;
+        edtNomeSetor = ui.edtNomeSetor;
+        btnCadastrar = ui.btnCadastrar;
+        btnLimpar = ui.btnLimpar;
+        btnSair = ui.btnSair;
+        InitForm(294, 177, 347, 212);
+        OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
+        OnClick(btnLimpar, [this] { ResetEntryFields(); });
+        OnClick(btnSair, [this] { btnSairClick(); });
+    });
 }
 
 void TfrmCadastroSetores::FormShow() {

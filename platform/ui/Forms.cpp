@@ -127,6 +127,8 @@ struct TForm::Private {
     QEventLoop* modalLoop = nullptr;
     bool shownBefore = false;
     QPointer<QWidget> lastFocus;
+    bool buildLater = false;     // created by the application after its main window
+    std::function<void()> build; // the widgets not built yet
 };
 
 bool TFormAccess::DispatchAccelerator(TForm& form, QKeyEvent* event) {
@@ -135,6 +137,7 @@ bool TFormAccess::DispatchAccelerator(TForm& form, QKeyEvent* event) {
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), d(std::make_unique<Private>()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    d->buildLater = Application && Application->CreatingLaterForm();
     static AltKeyFilter* altFilter = nullptr;
     if (!altFilter && qApp) {
         altFilter = new AltKeyFilter;
@@ -144,6 +147,27 @@ TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), d(std::make_unique<Pr
 }
 
 TForm::~TForm() = default;
+
+void TForm::BuildWidgets(std::function<void()> build) {
+    if (d->buildLater)
+        d->build = std::move(build);
+    else
+        build();
+}
+
+void TForm::BuildNow() {
+    if (!d->build)
+        return;
+    const std::function<void()> build = std::move(d->build);
+    d->build = nullptr;
+    build();
+}
+
+void TForm::setVisible(bool visible) {
+    if (visible)
+        BuildNow();
+    QWidget::setVisible(visible);
+}
 
 void TForm::InitForm(int left, int top, int width, int height) {
     // Sizes are in 96-ppi design units: Qt's device-independent pixels, which it scales to the
@@ -223,6 +247,10 @@ void TForm::ShowForm() {
 void TForm::HideForm() {
     d->lastFocus = focusWidget();
     hide();
+    // A hidden registration form gives back its window and the image it is drawn into (from
+    // 0.2 MiB to 2.5 MiB each); the next showing makes new ones for the same form.
+    if (!Application || Application->MainForm() != this)
+        destroy();
 }
 
 int TForm::ShowModal() {
@@ -230,6 +258,7 @@ int TForm::ShowModal() {
         throw Exception(u"Cannot make a visible window modal"_qs);
     modalResult_ = mrNone;
     setWindowModality(Qt::ApplicationModal);
+    BuildNow(); // the OnShow handler needs the widgets
     // The OnShow handler runs as the form is shown: a lookup fill is done before it appears.
     RunFormShow();
     ShowForm();

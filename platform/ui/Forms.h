@@ -50,7 +50,16 @@ public:
     // shown). A masked edit left by this move does not refuse to be left: one mistake, one box.
     static void FocusField(QWidget* field);
 
+    // Shown or not, the form's widgets exist from here on (they may be built late: BuildWidgets).
+    void setVisible(bool visible) override;
+
 protected:
+    // A derived form's constructor hands the building of its widgets (setupUi, InitForm, its
+    // handlers) to this. A form that the application creates after its main window builds them
+    // when it is first shown, so start-up does not pay for forms that are not shown yet; the form
+    // object itself is created at start-up all the same. Any other form builds them at once.
+    void BuildWidgets(std::function<void()> build);
+
     void InitForm(int left, int top, int width, int height);
 
     // The OnShow handler: runs (guarded) each time ShowModal or the main window's first showing
@@ -71,6 +80,7 @@ private:
     friend class TApplication;
     friend struct TFormAccess;
     void RunFormShow();
+    void BuildNow(); // the widgets handed to BuildWidgets, if not built yet
     void ShowForm(); // shows; the focus on the first control in tab order at the first showing
     void HideForm();
     // Clicks the first button, in creation order, whose "&" letter matches the key; true if
@@ -94,10 +104,14 @@ public:
     // Creates T (constructor T(nullptr) or T()), stores it in ref, takes ownership. The first
     // TForm created becomes the main window.
     template <class T> void CreateForm(T*& ref) {
+        creatingLaterForm_ = mainForm_ != nullptr;
         T* object = new T(nullptr);
+        creatingLaterForm_ = false;
         ref = object;
         Adopt(object);
     }
+    // True while CreateForm constructs an object after the main window.
+    bool CreatingLaterForm() const { return creatingLaterForm_; }
 
     // Shows the main window and runs the message loop until it closes. Returns the exit code.
     int Run();
@@ -122,6 +136,7 @@ private:
     std::unique_ptr<QApplication> qapp_;
     std::vector<QObject*> owned_; // creation order
     TForm* mainForm_ = nullptr;
+    bool creatingLaterForm_ = false;
     QString title_;
 };
 
