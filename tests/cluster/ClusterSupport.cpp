@@ -94,8 +94,11 @@ void StopImmediately(const Server& server) {
         throw std::runtime_error(("pg_ctl stop -m immediate failed: " + out).toStdString());
 }
 
-Worker::Worker(const QStringList& args) : process_(std::make_unique<QProcess>()) {
-    process_->setStandardErrorFile(QProcess::nullDevice()); // its failures come on stdout too
+Worker::Worker(const QStringList& args)
+    : stderr_(std::make_unique<QTemporaryFile>()), process_(std::make_unique<QProcess>()) {
+    if (!stderr_->open())
+        throw std::runtime_error("no file for registration_worker's standard error");
+    process_->setStandardErrorFile(stderr_->fileName());
     process_->start(QStringLiteral(OSTRAVEL_REGISTRATION_WORKER), args);
     if (!process_->waitForStarted(60000))
         throw std::runtime_error("registration_worker does not start");
@@ -137,7 +140,14 @@ int Worker::Stored() {
 bool Worker::Finish() {
     const bool ended = process_->waitForFinished(300000);
     ReadLines();
-    return ended && process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
+    if (ended && process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0)
+        return true;
+    ending = !ended ? "still running after 5 minutes"
+             : process_->exitStatus() == QProcess::NormalExit
+                 ? "exit code " + std::to_string(process_->exitCode())
+                 : "crashed";
+    ending += ", standard error: " + stderr_->readAll().toStdString();
+    return false;
 }
 
 QStringList CheckStored(const Server& server, const std::vector<std::unique_ptr<Worker>>& workers,

@@ -7,8 +7,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // Runs a program to its end (at most 4 minutes); returns its exit code (-1 when it did not finish
@@ -40,13 +42,16 @@ public:
     ~Worker();
     void Go();    // it starts registering
     int Stored(); // the registrations it reported as stored so far (reads what it printed)
-    // Waits for its end (at most 5 minutes); false when it did not end well.
+    // Waits for its end (at most 5 minutes); false when it did not end well, and then `ending`
+    // says how it ended and what it wrote to its standard error.
     bool Finish();
     QSet<QString> storedLocations, storedInmates;
     QStringList failures; // "SQLSTATE message"
+    std::string ending;
 
 private:
     void ReadLines();
+    std::unique_ptr<QTemporaryFile> stderr_;
     std::unique_ptr<QProcess> process_;
     QByteArray pending_;
 };

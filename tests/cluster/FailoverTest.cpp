@@ -126,7 +126,7 @@ TEST_F(Failover, TheSameDataSourceWritesToThePromotedStandbyAndLosesNothingRepor
 
     QFile(stopFile).open(QIODevice::WriteOnly);
     for (auto& w : workers) {
-        EXPECT_TRUE(w->Finish());
+        EXPECT_TRUE(w->Finish()) << w->ending;
         EXPECT_FALSE(w->failures.isEmpty()) << "a workstation registered through the outage";
     }
 

@@ -54,7 +54,7 @@ protected:
         for (auto& w : workers)
             w->Go();
         for (auto& w : workers)
-            EXPECT_TRUE(w->Finish());
+            EXPECT_TRUE(w->Finish()) << w->ending;
         return workers;
     }
 };

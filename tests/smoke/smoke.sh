@@ -80,13 +80,24 @@ done
 DISPLAY=":$(head -n 1 "$TMP/display")"
 export DISPLAY
 DISPLAY_OK=1
-openbox >"$TMP/openbox.log" 2>&1 &
-STARTED+=($!)
+# While other X servers start on the machine, a client that connects just after the display was
+# announced is at times refused ("Failed to open the display"), and openbox then exits at once:
+# it is started again as long as it exits before it manages the screen, within the same bound.
+# openbox is ready when it has set the current desktop on the root window.
+openbox_ready=0
 for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-    xdotool get_desktop >/dev/null 2>&1 && break
+    if ((i == 0)) || ! kill -0 "$openbox_pid" 2>/dev/null; then
+        openbox >>"$TMP/openbox.log" 2>&1 &
+        openbox_pid=$!
+        STARTED+=($openbox_pid)
+    fi
+    xdotool get_desktop >/dev/null 2>&1 && kill -0 "$openbox_pid" 2>/dev/null && {
+        openbox_ready=1
+        break
+    }
     sleep 0.1
 done
-xdotool get_desktop >/dev/null 2>&1 || fail "openbox did not start"
+((openbox_ready)) || fail "openbox did not start: $(cat "$TMP/openbox.log")"
 
 # The Brazilian layout has "ç" on a key of its own. xdotool types a character that no key
 # carries by remapping a key for a moment, and a busy program may read that key after the
