@@ -247,10 +247,6 @@ void TForm::ShowForm() {
 void TForm::HideForm() {
     d->lastFocus = focusWidget();
     hide();
-    // A hidden registration form gives back its window and the image it is drawn into (from
-    // 0.2 MiB to 2.5 MiB each); the next showing makes new ones for the same form.
-    if (!Application || Application->MainForm() != this)
-        destroy();
 }
 
 int TForm::ShowModal() {
