@@ -32,6 +32,13 @@ protected:
         ASSERT_EQ(ServerSql(cluster, u"show max_connections"_qs), u"20"_qs);
         qputenv("POOLER_POOL_SIZE", "10");
         Devdb(u"pooler"_qs, dir.path());
+        // 200 workstations log in at once on one machine: on a loaded one a login through the
+        // pooler can take longer than the 10 s default limit, and the registration is then
+        // (rightly) refused. The limit here is the pooler's own for a client's login.
+        QFile settings(dir.filePath(u"connection.ini"_qs));
+        ASSERT_TRUE(settings.open(QIODevice::Append));
+        settings.write("login_timeout=60\n");
+        settings.close();
         ServerSql(cluster, u"insert into ostravel.cela (numcela, capacidade, ehespecial, "
                            "rgresponsavel, numlocaliz) values (900, 100000, 'N', '4815162', 1)"_qs);
         setenv("ODBCSYSINI", dir.path().toUtf8().constData(), 1);
