@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# smoke.sh orvanto|quelbrin|both|forms|accessibility|installed ORVANTO QUELBRIN
+# smoke.sh orvanto|quelbrin|both|forms|paste|accessibility|installed ORVANTO QUELBRIN
 #
 # Drives the real programs on an X server of their own (Xvfb with openbox) with real key presses
 # and checks what reached the database. Needs the test cluster's environment (ODBCINI,
@@ -353,17 +353,13 @@ register_sector() {
     close_form '^Cadastro de Setores'
 }
 
-# The inmate form with every field typed, in tab order (the three buttons come after
-# "Observações Médicas"), opened by a mouse click on "&Cadastrar Detento". Both rows are read
-# back: the inmate and the psychological record linked to it.
-register_inmate() {
-    local rg
-    rg=$(printf '%07d' $(($(unique_number) % 10000000)))
-    open_form "click 528 28" '^Cadastro de Detentos'
+# type_inmate RG BIRTH-DATE: every field of the inmate form typed in tab order (the three buttons
+# come after "Observações Médicas"); an empty BIRTH-DATE leaves that field as it is.
+type_inmate() {
     local fields=(
-        "$rg" "Joao Smoke" M Recife ancora
+        "$1" "Joao Smoke" M Recife ancora
         branca # "Cor": lower case, not the list's "Branca"
-        "1,75" "72,5" 10101990 "Pedro Smoke" Furto 77
+        "1,75" "72,5" "$2" "Pedro Smoke" Furto 77
         "Segundo Grau" Casado "Boas relacoes" "Sem alergias"
     )
     local after_buttons=(
@@ -375,7 +371,7 @@ register_inmate() {
     for f in "${fields[@]}"; do
         [[ $first -eq 1 ]] || xdotool key Tab
         first=0
-        type_text "$f"
+        [[ -z "$f" ]] || type_text "$f"
     done
     xdotool key Tab Tab Tab Tab # "&Cadastrar", "&Limpar", "&Sair", then "Vulgo do Detento"
     first=1
@@ -384,6 +380,15 @@ register_inmate() {
         first=0
         type_text "$f"
     done
+}
+
+# The inmate form with every field typed, opened by a mouse click on "&Cadastrar Detento". Both
+# rows are read back: the inmate and the psychological record linked to it.
+register_inmate() {
+    local rg
+    rg=$(printf '%07d' $(($(unique_number) % 10000000)))
+    open_form "click 528 28" '^Cadastro de Detentos'
+    type_inmate "$rg" 10101990
     xdotool key alt+c
     answer_box Orvanto
     local row expected
@@ -398,6 +403,53 @@ register_inmate() {
     expected="Joao Smoke|Ze|M|1990-10-10 00:00:00|Recife|Pedro Smoke|Maria Smoke|2020-02-01 00:00:00|2030-02-01 00:00:00|Diretor Smoke|Furto|72.5|1.75|branca|ancora|Verdes|Preto liso|Pedreiro|3|Cicatriz|Nenhuma|$CELL|Segundo Grau|Casado|Sem alergias|Boas relacoes|t"
     [[ "$row" == "$expected" ]] ||
         fail "inmate $rg was stored as [$row], typed [$expected]"
+    close_form '^Cadastro de Detentos'
+}
+
+# set_selection TEXT: TEXT becomes the X11 primary selection, held by xsel (which ends by itself
+# when another program takes the selection).
+set_selection() {
+    printf '%s' "$1" | xsel --primary --input --nodetach &
+    STARTED+=($!)
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        [[ "$(xsel --primary --output)" == "$1" ]] && return 0
+        sleep 0.1
+    done
+    fail "xsel did not take the primary selection"
+}
+
+# middle_click X Y: the middle button at the form's client coordinates: pastes the primary
+# selection where the click puts the cursor.
+middle_click() {
+    xdotool mousemove --window "$FORM" "$1" "$2" click 2
+}
+
+# The inmate form with the birth date left blank, then filled by middle-click pastes of the X11
+# primary selection (the way a Linux user copies from another program), as is the name: a
+# selection holding a control character is refused whole by both fields, a clean one is pasted.
+paste_into_inmate() {
+    local rg
+    rg=$(printf '%07d' $(($(unique_number) % 10000000)))
+    open_form "click 528 28" '^Cadastro de Detentos'
+    type_inmate "$rg" ""
+    # "Data de Nascimento" (15, 175 on the form, 64 x 21) clicked at its left end, position 0;
+    # "Nome do Detento" (15, 80, 472 x 21) past the end of its text. The clicks alternate between
+    # the two: two middle clicks in one place make a double click, which moves no cursor.
+    xdotool mousemove --window "$FORM" 16 186 click 1
+    set_selection $'\a25121980'
+    middle_click 16 186
+    set_selection $' Li\x01ma'
+    middle_click 420 90
+    set_selection 25121980
+    middle_click 16 186
+    set_selection " Lima"
+    middle_click 420 90
+    xdotool key alt+c
+    answer_box Orvanto
+    local row
+    row=$(db_value "select concat_ws('|', nome, dat_nasc) from ostravel.detento where rg = :'v1'" "$rg")
+    [[ "$row" == "Joao Smoke Lima|1980-12-25 00:00:00" ]] ||
+        fail "inmate $rg was stored as [$row], pasted [Joao Smoke Lima|1980-12-25 00:00:00]"
     close_form '^Cadastro de Detentos'
 }
 
@@ -548,6 +600,13 @@ forms)
     register_cell
     register_sector
     register_inmate
+    close_orvanto
+    ;;
+paste)
+    seed_locations
+    start_orvanto
+    register_cell
+    paste_into_inmate
     close_orvanto
     ;;
 both)
