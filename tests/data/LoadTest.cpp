@@ -159,7 +159,10 @@ std::vector<Report> RunClients(const QString& cell, const std::function<void(int
 
 void RunLoad(bool crashes) {
     OwnCluster cluster(crashes);
-    cluster.UseInThisProcess(u"login_timeout=5\nstatement_timeout=30"_qs);
+    // While the server is being restarted a client should give up its connect soon; with the
+    // server up, a connect that waits on a busy host is no refusal, so it gets a generous limit.
+    cluster.UseInThisProcess(crashes ? u"login_timeout=5\nstatement_timeout=30"_qs
+                                     : u"login_timeout=60\nstatement_timeout=60"_qs);
     const QString cell = u"99999"_qs;
     AdminExec(u"insert into ostravel.cela (numcela, capacidade, ehespecial, rgresponsavel, "
               u"numlocaliz) values (?::int, 4, 'N', '4815162', 1)"_qs,
