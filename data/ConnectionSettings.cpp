@@ -7,113 +7,167 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-#include <optional>
+#include <algorithm>
 
 namespace {
 
-QString SettingsFilePath() {
-    if (qEnvironmentVariableIsSet("OSTRAVEL_CONFIG"))
-        return qEnvironmentVariable("OSTRAVEL_CONFIG");
-    // The user's configuration folder first, then the system-wide ones (/etc/xdg).
-    return QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
-                                  QStringLiteral("ostravel/connection.ini"));
+const QString kFileName = QStringLiteral("ostravel/connection.ini");
+
+QString MapKey(const QString& section, const QString& key) {
+    return section.toLower() + u'\n' + key.toLower();
 }
 
-struct FileValues {
-    bool hasUser = false;
-    bool hasPassword = false;
-    QString user;
-    QString password;
-    std::optional<int> loginTimeout;
-    std::optional<int> statementTimeout;
-};
+QString OctalMode(int mode) {
+    return u"%1"_qs.arg(mode, 4, 8, QChar(u'0'));
+}
+
+// Another user who may write the file chooses the login of whoever reads it; one who may read it
+// learns the password. libpq refuses a password file with any group or other bit alike.
+void CheckPermissions(const QString& path, bool holdsPassword) {
+    const int mode = FileMode(path);
+    if (mode < 0)
+        return;
+    if (holdsPassword && (mode & 077) != 0)
+        throw EDBEngineError(u"The settings file %1 holds the database password but its group or "
+                             u"other users have rights to it (mode %2); restrict it with: "
+                             u"chmod 600 %1"_qs.arg(path, OctalMode(mode)),
+                             QStringLiteral("28000"));
+    if ((mode & 022) != 0)
+        throw EDBEngineError(
+            u"The settings file %1 may be changed by its group or other users "
+            u"(mode %2); restrict it with: chmod go-w %1"_qs.arg(path, OctalMode(mode)),
+            QStringLiteral("28000"));
+}
 
 // A time limit in whole seconds. Without a limit the program would wait for a server that
 // stopped answering for as long as it is away, so 0 is refused like any other bad value.
-int ReadSeconds(const QString& path, const QString& key, const QString& value) {
+int ReadSeconds(const SettingsFiles& files, const QString& key, int fallback) {
+    const std::optional<QString> value = files.Value(u"database"_qs, key);
+    if (!value)
+        return fallback;
     bool ok = false;
-    const int seconds = value.toInt(&ok);
+    const int seconds = value->toInt(&ok);
     if (!ok || seconds < 1 || seconds > 3600)
         throw EDBEngineError(
             u"The settings file %1 gives %2=%3; it must be a whole number of seconds from 1 to "
-            u"3600"_qs.arg(path, key, value),
+            u"3600"_qs.arg(files.FileOf(u"database"_qs, key), key, *value),
             QStringLiteral("HY000"));
     return seconds;
 }
 
-// The [database] section's "user" and "password" lines, read literally: QSettings would take a
-// "," as a list separator and quotes as syntax, and a password may hold both.
-FileValues ReadSettingsFile(const QString& path) {
-    FileValues v;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw EDBEngineError(
-            u"The settings file %1 cannot be read: %2"_qs.arg(path, file.errorString()),
-            QStringLiteral("HY000"));
-    QTextStream in(&file);
-    QString section;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
-            continue;
-        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            section = trimmed.mid(1, trimmed.size() - 2).trimmed();
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0 || section.compare(u"database", Qt::CaseInsensitive) != 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key.compare(u"user", Qt::CaseInsensitive) == 0) {
-            v.hasUser = true;
-            v.user = value;
-        } else if (key.compare(u"password", Qt::CaseInsensitive) == 0) {
-            v.hasPassword = true;
-            v.password = value;
-        } else if (key.compare(u"login_timeout", Qt::CaseInsensitive) == 0) {
-            v.loginTimeout = ReadSeconds(path, key, value);
-        } else if (key.compare(u"statement_timeout", Qt::CaseInsensitive) == 0) {
-            v.statementTimeout = ReadSeconds(path, key, value);
-        }
-    }
-    return v;
+// The files in the order they matter, the most important first.
+QString Listed(const QStringList& files) {
+    return QStringList(files.crbegin(), files.crend()).join(u", "_qs);
+}
+
+QString MissingPassword(const SettingsFiles& files) {
+    if (qEnvironmentVariableIsSet("OSTRAVEL_DB_PASSWORD"))
+        return u"no password was given: OSTRAVEL_DB_PASSWORD is empty"_qs;
+    if (files.read.isEmpty())
+        return u"no password was given: no settings file was found (looked for %1) and "
+               u"OSTRAVEL_DB_PASSWORD is not set"_qs.arg(Listed(files.searched));
+    return u"no password was given: the settings files read (%1) have no password in "
+           u"[database] and OSTRAVEL_DB_PASSWORD is not set"_qs.arg(Listed(files.read));
 }
 
 } // namespace
 
-ConnectionSettings LoadConnectionSettings() {
-    ConnectionSettings s;
-    s.userName = QStringLiteral("ulmar42");
-    const QString path = SettingsFilePath();
-    // A file named on purpose that is not there is a mistake of the installation: say so rather
-    // than connect without a password and show only the server's refusal.
-    if (qEnvironmentVariableIsSet("OSTRAVEL_CONFIG") && !path.isEmpty() && !QFile::exists(path)) {
-        const QString message =
-            u"The settings file %1 named by OSTRAVEL_CONFIG does not exist"_qs.arg(path);
-        throw EDBEngineError(message, QStringLiteral("HY000"));
+SettingsFiles SettingsFiles::Read() {
+    SettingsFiles files;
+    if (qEnvironmentVariableIsSet("OSTRAVEL_CONFIG")) {
+        const QString path = qEnvironmentVariable("OSTRAVEL_CONFIG");
+        files.searched = {path};
+        // A file named on purpose that is not there is a mistake of the installation: say so
+        // rather than connect without a password and show only the server's refusal.
+        if (!QFile::exists(path))
+            throw EDBEngineError(
+                u"The settings file %1 named by OSTRAVEL_CONFIG does not exist"_qs.arg(path),
+                QStringLiteral("HY000"));
+    } else {
+        // The user's folder first, then the system's in their order of importance.
+        const QStringList folders =
+            QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+        for (const QString& folder : folders)
+            files.searched.prepend(folder + u'/' + kFileName);
+        files.searched.removeDuplicates();
     }
-    if (!path.isEmpty() && QFile::exists(path)) {
-        const FileValues file = ReadSettingsFile(path);
-        if (file.hasPassword && !file.password.isEmpty() && IsReadableByOthers(path)) {
-            const QString message =
-                u"The settings file %1 holds the database password but other users can read "
-                u"it; restrict it with: chmod 600 %1"_qs.arg(path);
-            throw EDBEngineError(message, QStringLiteral("28000"));
+    for (const QString& path : files.searched) {
+        if (!QFile::exists(path))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            throw EDBEngineError(
+                u"The settings file %1 cannot be read: %2"_qs.arg(path, file.errorString()),
+                QStringLiteral("HY000"));
+        QMap<QString, Entry> mine;
+        QTextStream in(&file);
+        QString section;
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            const QString trimmed = line.trimmed();
+            if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
+                continue;
+            if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+                section = trimmed.mid(1, trimmed.size() - 2).trimmed();
+                continue;
+            }
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq < 0 || section.isEmpty())
+                continue;
+            mine.insert(MapKey(section, line.left(eq).trimmed()),
+                        Entry{line.mid(eq + 1).trimmed(), path});
         }
-        s.sourceFile = path;
-        if (file.hasUser && !file.user.isEmpty())
-            s.userName = file.user;
-        if (file.hasPassword)
-            s.password = file.password;
-        s.loginTimeout = file.loginTimeout.value_or(s.loginTimeout);
-        s.statementTimeout = file.statementTimeout.value_or(s.statementTimeout);
+        const auto password = mine.constFind(MapKey(u"database"_qs, u"password"_qs));
+        CheckPermissions(path, password != mine.cend() && !password->value.isEmpty());
+        for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+            files.values_[it.key()].append(it.value());
+        files.read << path;
     }
-    if (qEnvironmentVariableIsSet("OSTRAVEL_DB_USER") &&
-        !qEnvironmentVariable("OSTRAVEL_DB_USER").isEmpty())
+    return files;
+}
+
+const SettingsFiles::Entry* SettingsFiles::Find(const QString& section, const QString& key,
+                                                bool nonEmpty) const {
+    const auto it = values_.constFind(MapKey(section, key));
+    if (it == values_.cend())
+        return nullptr;
+    for (auto e = it->crbegin(); e != it->crend(); ++e) {
+        if (!nonEmpty || !e->value.isEmpty())
+            return &*e;
+    }
+    return nullptr;
+}
+
+std::optional<QString> SettingsFiles::Value(const QString& section, const QString& key) const {
+    const Entry* e = Find(section, key, false);
+    return e ? std::optional<QString>(e->value) : std::nullopt;
+}
+
+QString SettingsFiles::NonEmptyValue(const QString& section, const QString& key) const {
+    const Entry* e = Find(section, key, true);
+    return e ? e->value : QString();
+}
+
+QString SettingsFiles::FileOf(const QString& section, const QString& key) const {
+    const Entry* e = Find(section, key, false);
+    return e ? e->file : QString();
+}
+
+ConnectionSettings LoadConnectionSettings() {
+    const SettingsFiles files = SettingsFiles::Read();
+    ConnectionSettings s;
+    s.sourceFiles = files.read;
+    s.userName = QStringLiteral("ulmar42");
+    if (const QString user = files.NonEmptyValue(u"database"_qs, u"user"_qs); !user.isEmpty())
+        s.userName = user;
+    s.password = files.NonEmptyValue(u"database"_qs, u"password"_qs);
+    s.loginTimeout = ReadSeconds(files, u"login_timeout"_qs, s.loginTimeout);
+    s.statementTimeout = ReadSeconds(files, u"statement_timeout"_qs, s.statementTimeout);
+    if (!qEnvironmentVariable("OSTRAVEL_DB_USER").isEmpty())
         s.userName = qEnvironmentVariable("OSTRAVEL_DB_USER");
     if (qEnvironmentVariableIsSet("OSTRAVEL_DB_PASSWORD"))
         s.password = qEnvironmentVariable("OSTRAVEL_DB_PASSWORD");
+    if (s.password.isEmpty())
+        s.missingPassword = MissingPassword(files);
     return s;
 }

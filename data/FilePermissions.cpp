@@ -6,14 +6,14 @@
 #include <sys/stat.h>
 #endif
 
-bool IsReadableByOthers(const QString& path) {
+int FileMode(const QString& path) {
 #ifdef Q_OS_UNIX
     struct stat st {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
 #else
     Q_UNUSED(path);
-    return false;
+    return -1;
 #endif
 }

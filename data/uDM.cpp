@@ -78,6 +78,7 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
         SetParamLine(db.Params, QStringLiteral("PASSWORD"), s.password);
         db.LoginTimeout = s.loginTimeout;
         db.StatementTimeout = s.statementTimeout;
+        db.ConnectFailureNote = s.missingPassword;
     };
 
     qinsereResp = NewQuery(this, "qinsereResp", "select rg from funcionario");

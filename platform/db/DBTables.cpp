@@ -156,7 +156,15 @@ Connection& TDatabase::Acquire() {
         ConnectionOptions options = ReadConnectionOptions(AliasName, Params);
         options.loginTimeout = std::max(0, LoginTimeout);
         options.statementTimeout = std::max(0, StatementTimeout);
-        connection_ = std::make_unique<Connection>(options);
+        try {
+            connection_ = std::make_unique<Connection>(options);
+        } catch (const EDBEngineError& e) {
+            const bool login = e.SqlState().startsWith(u"08") || e.SqlState().startsWith(u"28");
+            if (ConnectFailureNote.isEmpty() || !login)
+                throw;
+            throw EDBEngineError(e.Message() + u'\n' + ConnectFailureNote, e.SqlState(),
+                                 e.NativeError());
+        }
     }
     ++users_;
     return *connection_;

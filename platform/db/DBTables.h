@@ -93,6 +93,9 @@ public:
     // Called right before each connect; may fill Params (user name, password) from the settings.
     // An exception thrown here fails the connect (EDBEngineError passes through unchanged).
     std::function<void(TDatabase&)> BeforeConnect;
+    // Added on a line of its own to the message of a connect that fails with SQLSTATE 08xxx or
+    // 28xxx (BeforeConnect may set it): what the settings lacked, e.g. a password.
+    QString ConnectFailureNote;
 
     void Open();
     void Close();

@@ -2,8 +2,8 @@
 #include "data/uDM.h"
 #include "platform/db/DBTables.h"
 #include "tests/common/QtPrinters.h"
-#include "tests/data/TestFiles.h"
 #include "tests/data/EnvGuard.h"
+#include "tests/data/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +33,7 @@ TEST_F(Settings, WithoutFileOrEnvironmentTheUserIsTheDefaultAndThereIsNoPassword
     const ConnectionSettings s = LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"ulmar42"_qs);
     EXPECT_EQ(s.password, QString());
-    EXPECT_EQ(s.sourceFile, QString());
+    EXPECT_EQ(s.sourceFiles, QStringList());
 }
 
 TEST_F(Settings, TheFileNamedByTheEnvironmentIsReadLiterally) {
@@ -44,7 +45,7 @@ TEST_F(Settings, TheFileNamedByTheEnvironmentIsReadLiterally) {
     const ConnectionSettings s = LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"joana"_qs);
     EXPECT_EQ(s.password, u"a,b;\"c\"=d ção"_qs);
-    EXPECT_EQ(s.sourceFile, path);
+    EXPECT_EQ(s.sourceFiles, QStringList{path});
 }
 
 TEST_F(Settings, AFileNamedByTheEnvironmentThatIsMissingFailsTheConnectWithItsName) {
@@ -62,7 +63,6 @@ TEST_F(Settings, TheUsersFolderComesBeforeTheSystemOneAndTheEnvironmentOverBoth)
     const QString systemFile = WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs),
                                          "[database]\nuser=sys\npassword=syspass\n",
                                          kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
-    Q_UNUSED(systemFile);
     // The system-wide file alone: readable by all, so it may not hold a password.
     EXPECT_THROW(LoadConnectionSettings(), EDBEngineError);
     WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs), "[database]\nuser=sys\n",
@@ -74,7 +74,7 @@ TEST_F(Settings, TheUsersFolderComesBeforeTheSystemOneAndTheEnvironmentOverBoth)
     ConnectionSettings s = LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"me"_qs);
     EXPECT_EQ(s.password, u"mypass"_qs);
-    EXPECT_EQ(s.sourceFile, mine);
+    EXPECT_EQ(s.sourceFiles, (QStringList{systemFile, mine}));
 
     EnvGuard envUser("OSTRAVEL_DB_USER", QByteArray("fromenv"));
     EnvGuard envPassword("OSTRAVEL_DB_PASSWORD", QByteArray("envpass"));
@@ -126,6 +126,81 @@ TEST_F(Settings, AFileWithAPasswordThatOthersCanReadIsRefusedWithTheFix) {
     EXPECT_EQ(LoadConnectionSettings().password, u"secretpw"_qs);
     WriteFile(path, "[database]\nuser=u\n", kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
     EXPECT_EQ(LoadConnectionSettings().userName, u"u"_qs);
+}
+
+TEST_F(Settings, AFileOpenToItsGroupOrOthersIsRefusedWithTheChmodThatFixesIt) {
+    struct Case {
+        int mode;
+        bool password;
+        const char* fix; // nullptr: accepted
+    } cases[] = {
+        {0600, true, nullptr},       {0400, true, nullptr},       {0700, true, nullptr},
+        {0640, true, "chmod 600"},   {0604, true, "chmod 600"},   {0602, true, "chmod 600"},
+        {0620, true, "chmod 600"},   {0622, true, "chmod 600"},   {0660, true, "chmod 600"},
+        {0601, true, "chmod 600"},   {0610, true, "chmod 600"},   {0644, true, "chmod 600"},
+        {0644, false, nullptr},      {0444, false, nullptr},      {0640, false, nullptr},
+        {0755, false, nullptr},      {0664, false, "chmod go-w"}, {0646, false, "chmod go-w"},
+        {0602, false, "chmod go-w"}, {0666, false, "chmod go-w"},
+    };
+    const QString path = dir.filePath(u"modes.ini"_qs);
+    EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::number(c.mode, 8).toStdString() + (c.password ? " password" : ""));
+        WriteFile(path,
+                  c.password ? "[database]\nuser=u\npassword=secretpw\n" : "[database]\nuser=u\n",
+                  kOwnerOnly);
+        ASSERT_EQ(chmod(path.toUtf8().constData(), static_cast<mode_t>(c.mode)), 0);
+        if (!c.fix) {
+            EXPECT_EQ(LoadConnectionSettings().userName, u"u"_qs);
+            continue;
+        }
+        try {
+            LoadConnectionSettings();
+            ADD_FAILURE() << "accepted";
+        } catch (const EDBEngineError& e) {
+            const QString mode = u"(mode 0%1)"_qs.arg(c.mode, 3, 8, QChar(u'0'));
+            EXPECT_TRUE(e.Message().contains(mode)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().endsWith(QString::fromLatin1(c.fix) + u' ' + path))
+                << e.Message().toStdString();
+            EXPECT_EQ(e.SqlState(), u"28000"_qs);
+            EXPECT_FALSE(e.Message().contains(u"secretpw"_qs));
+        }
+    }
+    // A group-writable system-wide file is refused under a user's good file too.
+    EnvGuard searched("OSTRAVEL_CONFIG", std::nullopt);
+    const QString shared = WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs),
+                                     "[database]\nuser=sys\n", kOwnerOnly);
+    ASSERT_EQ(chmod(shared.toUtf8().constData(), 0664), 0);
+    WriteFile(dir.filePath(u"home/ostravel/connection.ini"_qs), "[database]\npassword=pw\n",
+              kOwnerOnly);
+    try {
+        LoadConnectionSettings();
+        ADD_FAILURE() << "accepted";
+    } catch (const EDBEngineError& e) {
+        EXPECT_TRUE(e.Message().endsWith(u"chmod go-w "_qs + shared)) << e.Message().toStdString();
+    }
+}
+
+TEST_F(Settings, OtherSectionsMergeKeyByKeyAndEmptyValuesLeaveTheFileBelow) {
+    const QString shared = WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs),
+                                     "[database]\nuser=treino01\nlogin_timeout=7\n"
+                                     "[Other]\nkey=system\nonly=system\n",
+                                     kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
+    const QString mine =
+        WriteFile(dir.filePath(u"home/ostravel/connection.ini"_qs),
+                  "[database]\nUser=\npassword=pw\n[other]\nKEY = mine\n", kOwnerOnly);
+    const SettingsFiles files = SettingsFiles::Read();
+    EXPECT_EQ(files.read, (QStringList{shared, mine}));
+    EXPECT_EQ(files.Value(u"other"_qs, u"key"_qs), u"mine"_qs);
+    EXPECT_EQ(files.FileOf(u"OTHER"_qs, u"key"_qs), mine);
+    EXPECT_EQ(files.Value(u"other"_qs, u"only"_qs), u"system"_qs);
+    EXPECT_EQ(files.Value(u"other"_qs, u"none"_qs), std::nullopt);
+    EXPECT_EQ(files.Value(u"database"_qs, u"user"_qs), QString());
+    const ConnectionSettings s = LoadConnectionSettings();
+    EXPECT_EQ(s.userName, u"treino01"_qs);
+    EXPECT_EQ(s.password, u"pw"_qs);
+    EXPECT_EQ(s.loginTimeout, 7);
+    EXPECT_EQ(s.missingPassword, QString());
 }
 
 } // namespace
