@@ -1,6 +1,8 @@
 #include "platform/db/ConnectionString.h"
 
-#include "platform/db/DBTables.h"
+#include "platform/db/EngineError.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -63,6 +65,15 @@ qsizetype UnsendableAt(const QString& text) {
         }
     }
     return -1;
+}
+
+QString ScrubSecret(QString text, const QString& secret) {
+    static const QRegularExpression pwd(QStringLiteral(R"(PWD\s*=\s*(\{(?:[^}]|\}\})*\}|[^;]*))"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    text.replace(pwd, QStringLiteral("PWD=********"));
+    if (!secret.isEmpty())
+        text.replace(secret, QStringLiteral("********"));
+    return text;
 }
 
 QString BraceValue(const QString& value) {

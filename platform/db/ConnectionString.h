@@ -37,3 +37,7 @@ qsizetype UnsendableAt(const QString& text);
 
 // A value as ODBC wants it inside a connection string: {value} with every "}" doubled.
 QString BraceValue(const QString& value);
+
+// The text with every "PWD=..." value of a connection string and every occurrence of `secret`
+// blotted out: a driver that echoed its connection string must not show the password.
+QString ScrubSecret(QString text, const QString& secret);

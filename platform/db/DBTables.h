@@ -4,6 +4,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TextColumn.h"
+#include "platform/db/EngineError.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,29 +14,6 @@
 #include <memory>
 #include <variant>
 #include <vector>
-
-// A failure of the driver manager, the driver, the connection or the server. The message is the
-// engine's text (never a password); SQLSTATE and native code come from the ODBC diagnostics.
-class EDBEngineError : public Exception {
-public:
-    EDBEngineError(QString message, QString sqlState = QString(), int nativeError = 0);
-    const QString& SqlState() const noexcept { return sqlState_; }
-    int NativeError() const noexcept { return nativeError_; }
-
-    // The connection settings could not be read (the settings file, not the engine, failed):
-    // logged under ostravel.settings instead of ostravel.db.
-    bool SettingsProblem() const noexcept { return settingsProblem_; }
-    void MarkSettingsProblem() noexcept { settingsProblem_ = true; }
-    // Set by the log once the error has its line, so that it gets one however far it travels.
-    bool Logged() const noexcept { return logged_; }
-    void MarkLogged() const noexcept { logged_ = true; }
-
-private:
-    QString sqlState_;
-    int nativeError_;
-    bool settingsProblem_ = false;
-    mutable bool logged_ = false;
-};
 
 enum TFieldType { ftUnknown, ftString, ftInteger, ftFloat, ftDateTime, ftMemo };
 enum TParamType { ptInput };
@@ -68,7 +46,9 @@ private:
 };
 
 class TQuery;
-class Connection; // the ODBC environment and connection handles (DBTables.cpp)
+namespace odbc {
+class Connection; // the ODBC connection (Odbc.h, inside this layer)
+}
 
 // The database connection. Opened on first need by a query, a stored procedure or a transaction,
 // with the settings of Params and no login dialog; with KeepConnection false it is closed again as
@@ -108,9 +88,6 @@ public:
     void Rollback();
     bool InTransaction() const;
 
-    // Used by TQuery and TStoredProc: take the connection (opening it if needed) and give it back.
-    Connection& Acquire();
-    void Release();
     // Told by a user of the connection about an error: inside a transaction the transaction is
     // rolled back and over; a connection the driver reports dead is dropped, so the next use
     // connects anew.
@@ -120,13 +97,19 @@ public:
     static TDatabase* Find(const QString& databaseName);
 
 private:
+    // Used by TQuery and TStoredProc: take the connection (opening it if needed) and give it back.
+    odbc::Connection& Acquire();
+    void Release();
+    class Lease; // holds the connection for one use
+
     QString LogName() const; // how the log names the connection
     void CloseIfIdle();
     void EndTransaction(bool commit);
 
     friend class TQuery;
+    friend class TStoredProc;
     std::vector<TQuery*> openQueries_; // closed before the connection goes away
-    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<odbc::Connection> connection_;
     int users_ = 0;
     bool inTransaction_ = false;
     bool explicitOpen_ = false; // Open() holds the connection until Close()

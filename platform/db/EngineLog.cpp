@@ -1,6 +1,6 @@
 #include "platform/db/EngineLog.h"
 
-#include "platform/db/Odbc.h"
+#include "platform/db/ConnectionString.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 // logging categories (QT_LOGGING_RULES="ostravel.*=false" silences them). The dialogs stay as
 // they are; the line is where an administrator finds the reason.
 
-#include "platform/db/DBTables.h"
+#include "platform/db/EngineError.h"
 
 #include <QLoggingCategory>
 

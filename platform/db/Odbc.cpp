@@ -1,27 +1,41 @@
 #include "platform/db/Odbc.h"
 
-#include <QRegularExpression>
+#ifdef _WIN32
+#include <windows.h> // the ODBC headers of Windows need its types
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QStringList>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the wide ODBC API must be UTF-16");
+
+namespace odbc {
+
+namespace {
 
 std::u16string ToWide(const QString& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+}
+
+SQLWCHAR* WideText(const std::u16string& text) {
+    return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str()));
 }
 
 QString FromWide(const SQLWCHAR* text, qsizetype length) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
 }
 
-QString ScrubSecret(QString text, const QString& secret) {
-    static const QRegularExpression pwd(QStringLiteral(R"(PWD\s*=\s*(\{(?:[^}]|\}\})*\}|[^;]*))"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    text.replace(pwd, QStringLiteral("PWD=********"));
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("********"));
-    return text;
-}
-
-EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle, const QString& secret) {
+// Reads every diagnostic record of the handle into one EDBEngineError: the engine's texts one per
+// line, the SQLSTATE and native code of the first record. Any occurrence of `secret` (the password
+// while connecting) is blotted out of the text.
+EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle,
+                                const QString& secret = QString()) {
     QStringList texts;
     QString firstState;
     int firstNative = 0;
@@ -58,7 +72,9 @@ EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle, const 
     return EDBEngineError(ScrubSecret(message, secret), firstState, firstNative);
 }
 
-void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString& secret) {
+// Throws DiagnosticsError unless rc is a success (SQL_NO_DATA counts as one).
+void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
+           const QString& secret = QString()) {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
         return;
     if (rc == SQL_INVALID_HANDLE)
@@ -66,114 +82,449 @@ void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, const QString
     throw DiagnosticsError(handleType, handle, secret);
 }
 
-Connection::Connection(const ConnectionOptions& options) : options_(options) {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
+// Frees a statement handle on scope exit.
+struct StatementHandle {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    explicit StatementHandle(SQLHSTMT handle) : h(handle) {}
+    ~StatementHandle() {
+        if (h != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+    SQLHSTMT release() {
+        SQLHSTMT out = h;
+        h = SQL_NULL_HSTMT;
+        return out;
+    }
+    StatementHandle(const StatementHandle&) = delete;
+    StatementHandle& operator=(const StatementHandle&) = delete;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+struct Connection::Handles {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    std::map<QString, SQLHSTMT> prepared;
+
+    ~Handles() {
+        for (auto& [sql, h] : prepared)
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+        if (connected)
+            SQLDisconnect(dbc); // a failure here leaves nothing to undo
+        if (dbc != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+
+    // A new statement with the connection's row limit and statement time limit.
+    SQLHSTMT NewStatement(const ConnectionOptions& options) {
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h), SQL_HANDLE_DBC, dbc);
+        StatementHandle guard(h);
+        Check(
+            SQLSetStmtAttrW(h, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(options.maxRows), 0),
+            SQL_HANDLE_STMT, h);
+        // psqlODBC sets the server's statement_timeout from this before the statement runs (once
+        // per connection while the value stays the same): the server cancels the statement and
+        // rolls back its transaction when the limit is reached (SQLSTATE 57014).
+        if (options.statementTimeout > 0)
+            Check(SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT,
+                                  reinterpret_cast<SQLPOINTER>(SQLULEN(options.statementTimeout)),
+                                  0),
+                  SQL_HANDLE_STMT, h);
+        return guard.release();
+    }
+
+    // A statement prepared once per connection for this SQL text, its cursor closed.
+    SQLHSTMT Prepared(const ConnectionOptions& options, const QString& sql) {
+        if (const auto it = prepared.find(sql); it != prepared.end())
+            return it->second;
+        StatementHandle st(NewStatement(options));
+        const std::u16string text = ToWide(sql);
+        Check(SQLPrepareW(st.h, WideText(text), SQL_NTS), SQL_HANDLE_STMT, st.h);
+        return prepared[sql] = st.release();
+    }
+};
+
+Connection::Connection(const ConnectionOptions& options)
+    : options_(options), handles_(std::make_unique<Handles>()) {
+    // A failure below frees what was allocated (the handles' destructor).
+    Handles& h = *handles_;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.env)))
         throw EDBEngineError(QStringLiteral("Cannot allocate an ODBC environment"),
                              QStringLiteral("HY001"));
+    Check(
+        SQLSetEnvAttr(h.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+        SQL_HANDLE_ENV, h.env);
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, h.env, &h.dbc), SQL_HANDLE_ENV, h.env);
+    const std::u16string text = ToWide(BuildConnectionString(options_));
+    const auto connect = [&](SQLULEN loginTimeout) {
+        // psqlODBC hands this to libpq as connect_timeout: it bounds each server's connect
+        // and authentication, also against a server that accepts and never answers.
+        Check(SQLSetConnectAttrW(h.dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                                 reinterpret_cast<SQLPOINTER>(loginTimeout), 0),
+              SQL_HANDLE_DBC, h.dbc);
+        Check(SQLDriverConnectW(h.dbc, nullptr, WideText(text), SQL_NTS, nullptr, 0, nullptr,
+                                SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, h.dbc, options_.password);
+    };
     try {
-        Check(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                            0),
-              SQL_HANDLE_ENV, env_);
-        Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_);
-        const std::u16string text = ToWide(BuildConnectionString(options_));
-        const auto connect = [&](SQLULEN loginTimeout) {
-            // psqlODBC hands this to libpq as connect_timeout: it bounds each server's connect
-            // and authentication, also against a server that accepts and never answers.
-            Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
-                                     reinterpret_cast<SQLPOINTER>(loginTimeout), 0),
-                  SQL_HANDLE_DBC, dbc_);
-            Check(
-                SQLDriverConnectW(dbc_, nullptr,
-                                  reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())),
-                                  SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-                SQL_HANDLE_DBC, dbc_, options_.password);
-        };
-        try {
-            connect(SQLULEN(std::max(0, options_.loginTimeout)));
-        } catch (const EDBEngineError& e) {
-            // A data source whose pqopt gives its own connect_timeout (one per server of a list)
-            // makes psqlODBC refuse the attribute as a conflict: that limit then applies.
-            if (options_.loginTimeout <= 0 || !e.Message().contains(u"connect_timeout"_qs) ||
-                !e.Message().contains(u"pqopt"_qs))
-                throw;
-            connect(0);
-        }
-        connected_ = true;
-        SetAutoCommit(options_.autoCommit);
-        Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_ACCESS_MODE,
-                                 reinterpret_cast<SQLPOINTER>(
-                                     options_.readOnly ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE),
-                                 0),
-              SQL_HANDLE_DBC, dbc_);
-    } catch (...) {
-        Cleanup();
-        throw;
+        connect(SQLULEN(std::max(0, options_.loginTimeout)));
+    } catch (const EDBEngineError& e) {
+        // A data source whose pqopt gives its own connect_timeout (one per server of a list)
+        // makes psqlODBC refuse the attribute as a conflict: that limit then applies.
+        if (options_.loginTimeout <= 0 || !e.Message().contains(u"connect_timeout"_qs) ||
+            !e.Message().contains(u"pqopt"_qs))
+            throw;
+        connect(0);
     }
+    h.connected = true;
+    SetAutoCommit(options_.autoCommit);
+    Check(SQLSetConnectAttrW(h.dbc, SQL_ATTR_ACCESS_MODE,
+                             reinterpret_cast<SQLPOINTER>(options_.readOnly ? SQL_MODE_READ_ONLY
+                                                                            : SQL_MODE_READ_WRITE),
+                             0),
+          SQL_HANDLE_DBC, h.dbc);
 }
 
-Connection::~Connection() {
-    Cleanup();
-}
-
-void Connection::Cleanup() {
-    for (auto& [sql, h] : prepared_)
-        SQLFreeHandle(SQL_HANDLE_STMT, h);
-    prepared_.clear();
-    if (connected_) {
-        SQLDisconnect(dbc_); // a failure here leaves nothing to undo
-        connected_ = false;
-    }
-    if (dbc_ != SQL_NULL_HDBC) {
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        dbc_ = SQL_NULL_HDBC;
-    }
-    if (env_ != SQL_NULL_HENV) {
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
-        env_ = SQL_NULL_HENV;
-    }
-}
-
-SQLHSTMT Connection::NewStatement() {
-    SQLHSTMT h = SQL_NULL_HSTMT;
-    Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_HANDLE_DBC, dbc_);
-    StatementHandle guard(h);
-    Check(SQLSetStmtAttrW(h, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(options_.maxRows), 0),
-          SQL_HANDLE_STMT, h);
-    // psqlODBC sets the server's statement_timeout from this before the statement runs (once
-    // per connection while the value stays the same): the server cancels the statement and
-    // rolls back its transaction when the limit is reached (SQLSTATE 57014).
-    if (options_.statementTimeout > 0)
-        Check(SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT,
-                              reinterpret_cast<SQLPOINTER>(SQLULEN(options_.statementTimeout)), 0),
-              SQL_HANDLE_STMT, h);
-    return guard.release();
-}
-
-SQLHSTMT Connection::Prepared(const QString& sql) {
-    if (const auto it = prepared_.find(sql); it != prepared_.end())
-        return it->second;
-    StatementHandle st(NewStatement());
-    const std::u16string text = ToWide(sql);
-    Check(SQLPrepareW(st.h, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())),
-                      SQL_NTS),
-          SQL_HANDLE_STMT, st.h);
-    return prepared_[sql] = st.release();
-}
+Connection::~Connection() = default;
 
 void Connection::SetAutoCommit(bool on) {
     Check(SQLSetConnectAttrW(
-              dbc_, SQL_ATTR_AUTOCOMMIT,
+              handles_->dbc, SQL_ATTR_AUTOCOMMIT,
               reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
-          SQL_HANDLE_DBC, dbc_);
+          SQL_HANDLE_DBC, handles_->dbc);
 }
 
 void Connection::EndTransaction(bool commit) {
-    Check(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK), SQL_HANDLE_DBC,
-          dbc_);
+    Check(SQLEndTran(SQL_HANDLE_DBC, handles_->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK),
+          SQL_HANDLE_DBC, handles_->dbc);
 }
 
 bool Connection::Dead() const {
     SQLUINTEGER dead = SQL_CD_FALSE;
-    const SQLRETURN rc = SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    const SQLRETURN rc =
+        SQLGetConnectAttrW(handles_->dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
     return SQL_SUCCEEDED(rc) && dead == SQL_CD_TRUE;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Cursor
+
+namespace {
+
+// Columns wider than this are read one row at a time with SQLGetData, whatever their length.
+constexpr SQLLEN kWidestBoundColumn = 4096;
+
+} // namespace
+
+struct Cursor::State {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    bool blockFetch = true;
+    SQLULEN rowsetSize = 1;
+    SQLULEN fetched = 0;
+    std::vector<SQLLEN> widths;              // per column, in characters (bound columns)
+    std::vector<std::vector<SQLWCHAR>> data; // per column: rowsetSize * (width + 1)
+    std::vector<std::vector<SQLLEN>> indicators;
+    // Without a block (a column too wide to bind) the one row read is kept here.
+    QStringList unboundRow;
+    size_t row = 0;
+    bool eof = false;
+
+    ~State() {
+        if (stmt != SQL_NULL_HSTMT) {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        }
+    }
+
+    size_t RowsInBlock() const {
+        return blockFetch ? size_t(fetched) : unboundRow.isEmpty() ? 0 : 1;
+    }
+
+    void Prepare(SQLSMALLINT columns, SQLULEN rowset) {
+        widths.assign(size_t(columns), 0);
+        for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            SQLLEN display = 0;
+            Check(SQLColAttributeW(stmt, SQLUSMALLINT(c), SQL_DESC_DISPLAY_SIZE, nullptr, 0,
+                                   nullptr, &display),
+                  SQL_HANDLE_STMT, stmt);
+            if (display <= 0 || display > kWidestBoundColumn)
+                blockFetch = false;
+            widths[size_t(c - 1)] = display;
+        }
+        if (!blockFetch) {
+            rowsetSize = 1;
+            return;
+        }
+        rowsetSize = rowset;
+        Check(
+            SQLSetStmtAttrW(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset), 0),
+            SQL_HANDLE_STMT, stmt);
+        Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT, stmt);
+        data.resize(size_t(columns));
+        indicators.resize(size_t(columns));
+        for (size_t c = 0; c < size_t(columns); ++c) {
+            const SQLLEN stride = widths[c] + 1;
+            data[c].assign(size_t(stride) * rowset, 0);
+            indicators[c].assign(rowset, 0);
+            Check(SQLBindCol(stmt, SQLUSMALLINT(c + 1), SQL_C_WCHAR, data[c].data(),
+                             stride * SQLLEN(sizeof(SQLWCHAR)), indicators[c].data()),
+                  SQL_HANDLE_STMT, stmt);
+        }
+    }
+
+    void Fetch() {
+        unboundRow.clear();
+        row = 0;
+        fetched = 0;
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA) {
+            eof = true;
+            return;
+        }
+        Check(rc, SQL_HANDLE_STMT, stmt);
+        if (!blockFetch)
+            unboundRow = ReadRowWithGetData();
+        eof = RowsInBlock() == 0;
+    }
+
+    // Column c of row r of the block, handed to `take` as (characters, length); a NULL as a null
+    // pointer. A value longer than its bound column is read again whole first.
+    template <typename Take> void Visit(size_t r, size_t c, Take&& take) {
+        if (!blockFetch) {
+            const QString& v = unboundRow[qsizetype(c)];
+            take(v.isNull() ? nullptr : reinterpret_cast<const char16_t*>(v.utf16()), v.size());
+            return;
+        }
+        const SQLLEN stride = widths[c] + 1;
+        const SQLLEN ind = indicators[c][r];
+        if (ind == SQL_NULL_DATA) {
+            take(nullptr, 0);
+        } else if (ind == SQL_NO_TOTAL || ind / SQLLEN(sizeof(SQLWCHAR)) > widths[c]) {
+            // psqlODBC gives a varchar without length the size 255 and cuts longer values: read
+            // this one again whole, from the row of the block.
+            Check(SQLSetPos(stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                  SQL_HANDLE_STMT, stmt);
+            const QString whole = ReadWithGetData(SQLUSMALLINT(c + 1));
+            take(whole.isNull() ? nullptr : reinterpret_cast<const char16_t*>(whole.utf16()),
+                 whole.size());
+        } else {
+            take(reinterpret_cast<const char16_t*>(&data[c][size_t(stride * SQLLEN(r))]),
+                 qsizetype(ind / SQLLEN(sizeof(SQLWCHAR))));
+        }
+    }
+
+    // One column of the current row, in pieces as long as it is; NULL as a null QString.
+    QString ReadWithGetData(SQLUSMALLINT column) {
+        QString value(u""_qs);
+        for (;;) {
+            SQLWCHAR buffer[2048];
+            SQLLEN ind = 0;
+            const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &ind);
+            if (rc == SQL_NO_DATA)
+                break;
+            Check(rc, SQL_HANDLE_STMT, stmt);
+            if (ind == SQL_NULL_DATA)
+                return QString();
+            const qsizetype capacity = qsizetype(std::size(buffer)) - 1;
+            const qsizetype chars =
+                (ind == SQL_NO_TOTAL || ind / 2 > capacity) ? capacity : qsizetype(ind / 2);
+            value += FromWide(buffer, chars);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        return value;
+    }
+
+    QStringList ReadRowWithGetData() {
+        QStringList values;
+        for (size_t c = 0; c < widths.size(); ++c)
+            values << ReadWithGetData(SQLUSMALLINT(c + 1));
+        return values;
+    }
+};
+
+Cursor::Cursor(Connection& connection, const QString& sql) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.stmt = connection.handles_->NewStatement(connection.Options());
+    const std::u16string text = ToWide(sql);
+    Check(SQLExecDirectW(s.stmt, WideText(text), SQL_NTS), SQL_HANDLE_STMT, s.stmt);
+    SQLSMALLINT columns = 0;
+    Check(SQLNumResultCols(s.stmt, &columns), SQL_HANDLE_STMT, s.stmt);
+    if (columns <= 0)
+        throw EDBEngineError(QStringLiteral("The query returned no result set"),
+                             QStringLiteral("24000"));
+    s.Prepare(columns, SQLULEN(connection.Options().rowsetSize));
+    s.Fetch();
+}
+
+Cursor::~Cursor() = default;
+
+size_t Cursor::Columns() const {
+    return state_->widths.size();
+}
+
+bool Cursor::Eof() const {
+    return state_->eof;
+}
+
+qsizetype Cursor::RowCountHint() const {
+    SQLLEN rows = 0;
+    if (SQL_SUCCEEDED(SQLRowCount(state_->stmt, &rows)) && rows > 0)
+        return qsizetype(rows); // psqlODBC has read the whole result already
+    return 0;
+}
+
+bool Cursor::NextInBlock() {
+    return ++state_->row < state_->RowsInBlock();
+}
+
+void Cursor::Fetch() {
+    state_->Fetch();
+}
+
+QString Cursor::Value(size_t c) {
+    QString out;
+    state_->Visit(state_->row, c, [&](const char16_t* text, qsizetype length) {
+        if (text)
+            out = QString(reinterpret_cast<const QChar*>(text), length);
+    });
+    return out;
+}
+
+void Cursor::AppendRestOfBlock(size_t c, TextColumn& out) {
+    State& s = *state_;
+    for (size_t r = s.row; r < s.RowsInBlock(); ++r)
+        s.Visit(r, c, [&](const char16_t* text, qsizetype length) {
+            out.append(text ? text : u"", text ? length : 0);
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Call
+
+namespace {
+
+// One parameter's value as ODBC reads it during SQLExecute.
+struct BoundValue {
+    std::u16string text;
+    SQLINTEGER integer = 0;
+    double real = 0;
+    SQL_TIMESTAMP_STRUCT timestamp{};
+    SQLLEN indicator = 0;
+};
+
+SQL_TIMESTAMP_STRUCT ToTimestamp(TDateTime value) {
+    // Not through QDateTime: midnight of a day that starts with a DST gap (as Brazil's did)
+    // would become 01:00.
+    const QDate date = value.Date();
+    const QTime time = value.Time();
+    SQL_TIMESTAMP_STRUCT ts{};
+    ts.year = SQLSMALLINT(date.year());
+    ts.month = SQLUSMALLINT(date.month());
+    ts.day = SQLUSMALLINT(date.day());
+    ts.hour = SQLUSMALLINT(time.hour());
+    ts.minute = SQLUSMALLINT(time.minute());
+    ts.second = SQLUSMALLINT(time.second());
+    ts.fraction = SQLUINTEGER(time.msec()) * 1000000u; // nanoseconds
+    return ts;
+}
+
+// The ODBC types a NULL of each declared kind travels as.
+void NullTypes(Kind declared, SQLSMALLINT& cType, SQLSMALLINT& sqlType) {
+    switch (declared) {
+    case Kind::Integer:
+        cType = SQL_C_SLONG, sqlType = SQL_INTEGER;
+        break;
+    case Kind::Float:
+        cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE;
+        break;
+    case Kind::DateTime:
+        cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP;
+        break;
+    case Kind::Memo:
+        cType = SQL_C_WCHAR, sqlType = SQL_WLONGVARCHAR;
+        break;
+    default:
+        cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+        break;
+    }
+}
+
+} // namespace
+
+struct Call::State {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    std::vector<BoundValue> values; // sized once: the driver keeps pointers into it
+
+    // psqlODBC runs the call as a SELECT whose one-row result stays open; close it whatever
+    // happens, or the next execution on this statement fails with HY010.
+    ~State() {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    }
+
+    void Bind(size_t index, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size,
+              SQLSMALLINT digits, SQLPOINTER buffer, SQLLEN bufferLength) {
+        Check(SQLBindParameter(stmt, SQLUSMALLINT(index + 1), SQL_PARAM_INPUT, cType, sqlType, size,
+                               digits, buffer, bufferLength, &values[index].indicator),
+              SQL_HANDLE_STMT, stmt);
+    }
+};
+
+Call::Call(Connection& connection, const QString& sql, size_t parameters) {
+    const SQLHSTMT stmt = connection.handles_->Prepared(connection.Options(), sql);
+    state_ = std::make_unique<State>();
+    state_->stmt = stmt;
+    state_->values.resize(parameters);
+}
+
+Call::~Call() = default;
+
+void Call::BindText(size_t index, const QString& value) {
+    BoundValue& b = state_->values.at(index);
+    b.text = ToWide(value);
+    const SQLLEN bytes = SQLLEN(b.text.size() * sizeof(char16_t));
+    b.indicator = bytes;
+    state_->Bind(index, SQL_C_WCHAR, SQL_WVARCHAR, std::max<SQLULEN>(1, b.text.size()), 0,
+                 b.text.data(), bytes);
+}
+
+void Call::BindInteger(size_t index, int value) {
+    BoundValue& b = state_->values.at(index);
+    b.integer = value;
+    state_->Bind(index, SQL_C_SLONG, SQL_INTEGER, 0, 0, &b.integer, 0);
+}
+
+void Call::BindFloat(size_t index, double value) {
+    BoundValue& b = state_->values.at(index);
+    b.real = value;
+    state_->Bind(index, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.real, 0);
+}
+
+void Call::BindDateTime(size_t index, TDateTime value) {
+    BoundValue& b = state_->values.at(index);
+    b.timestamp = ToTimestamp(value);
+    state_->Bind(index, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &b.timestamp, 0);
+}
+
+void Call::BindNull(size_t index, Kind declared) {
+    BoundValue& b = state_->values.at(index);
+    SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+    NullTypes(declared, cType, sqlType);
+    b.indicator = SQL_NULL_DATA;
+    // The buffer is never read: the indicator says NULL.
+    state_->Bind(index, cType, sqlType, sqlType == SQL_TYPE_TIMESTAMP ? 23 : 1, 0, &b.integer, 0);
+}
+
+void Call::Execute() {
+    Check(SQLExecute(state_->stmt), SQL_HANDLE_STMT, state_->stmt);
+}
+
+} // namespace odbc

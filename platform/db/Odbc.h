@@ -1,39 +1,19 @@
 #pragma once
 
-// The ODBC side of the data engine: handles, wide texts, diagnostics. Used by DBTables.cpp only.
+// The ODBC side of the data engine: the one place that calls the driver manager. Its handles,
+// wide texts and diagnostics stay in Odbc.cpp; the components (DBTables.cpp) see this small API.
+// Every failure is an EDBEngineError with the driver's texts, SQLSTATE and native code.
 
+#include "platform/core/DateTime.h"
+#include "platform/core/TextColumn.h"
 #include "platform/db/ConnectionString.h"
-#include "platform/db/DBTables.h"
+#include "platform/db/EngineError.h"
 
 #include <QString>
 
-#ifdef _WIN32
-#include <windows.h> // the ODBC headers of Windows need its types
-#endif
-#include <sql.h>
-#include <sqlext.h>
+#include <memory>
 
-#include <map>
-#include <string>
-
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the wide ODBC API must be UTF-16");
-
-std::u16string ToWide(const QString& s);
-QString FromWide(const SQLWCHAR* text, qsizetype length);
-
-// The text with every "PWD=..." value of a connection string and every occurrence of `secret`
-// blotted out: a driver that echoed its connection string must not show the password.
-QString ScrubSecret(QString text, const QString& secret);
-
-// Reads every diagnostic record of the handle into one EDBEngineError: the engine's texts one per
-// line, the SQLSTATE and native code of the first record. Any occurrence of `secret` (the password
-// while connecting) is blotted out of the text.
-EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle,
-                                const QString& secret = QString());
-
-// Throws DiagnosticsError unless rc is a success (SQL_NO_DATA counts as one).
-void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
-           const QString& secret = QString());
+namespace odbc {
 
 // One open ODBC connection with its own environment.
 class Connection {
@@ -45,39 +25,77 @@ public:
 
     const ConnectionOptions& Options() const { return options_; }
 
-    // A new statement with the connection's row limit.
-    SQLHSTMT NewStatement();
-    // A statement prepared once per connection for this SQL text, its cursor closed.
-    SQLHSTMT Prepared(const QString& sql);
-
     void SetAutoCommit(bool on);
     void EndTransaction(bool commit);
     // True when the driver knows the connection is gone (the server stopped or restarted).
     bool Dead() const;
 
 private:
-    void Cleanup();
-
+    friend class Cursor;
+    friend class Call;
+    struct Handles;
     ConnectionOptions options_;
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
-    bool connected_ = false;
-    std::map<QString, SQLHSTMT> prepared_;
+    std::unique_ptr<Handles> handles_;
 };
 
-// Frees a statement handle on scope exit.
-struct StatementHandle {
-    SQLHSTMT h = SQL_NULL_HSTMT;
-    explicit StatementHandle(SQLHSTMT handle) : h(handle) {}
-    ~StatementHandle() {
-        if (h != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, h);
-    }
-    SQLHSTMT release() {
-        SQLHSTMT out = h;
-        h = SQL_NULL_HSTMT;
-        return out;
-    }
-    StatementHandle(const StatementHandle&) = delete;
-    StatementHandle& operator=(const StatementHandle&) = delete;
+// The result of one query, read a block of rows at a time (the connection's rowset size) into
+// bound buffers; a column too wide to bind makes it read one row at a time, piece by piece.
+// The values are read from the block when asked for: no object per row.
+class Cursor {
+public:
+    // Runs the SQL text on a new statement and reads the first block. A statement without a
+    // result set is an EDBEngineError (24000).
+    Cursor(Connection& connection, const QString& sql);
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    size_t Columns() const;
+    bool Eof() const;
+    // The rows of the whole result when the driver already knows them, else 0.
+    qsizetype RowCountHint() const;
+
+    // Moves to the next row of the block; false at the end of the block (then Fetch).
+    bool NextInBlock();
+    // Reads the next block of rows (or the next row); Eof when there is none.
+    void Fetch();
+
+    // Column c of the current row; NULL as a null QString.
+    QString Value(size_t c);
+    // Column c of every row from the current one to the end of the block, appended to `out`
+    // (NULL as an empty text).
+    void AppendRestOfBlock(size_t c, TextColumn& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
+
+// The kind a parameter travels as.
+enum class Kind { Text, Integer, Float, DateTime, Memo };
+
+// A call statement prepared once per connection for its SQL text, its parameters bound by
+// index (the first is 0) and then executed once. Its result is closed and its parameters unbound
+// when it goes, whatever happened.
+class Call {
+public:
+    Call(Connection& connection, const QString& sql, size_t parameters);
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    void BindText(size_t index, const QString& value);
+    void BindInteger(size_t index, int value);
+    void BindFloat(size_t index, double value);
+    void BindDateTime(size_t index, TDateTime value);
+    // A NULL sent as the ODBC type of its declared kind.
+    void BindNull(size_t index, Kind declared);
+
+    void Execute();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace odbc

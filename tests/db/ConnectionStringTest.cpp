@@ -1,6 +1,5 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DBTables.h"
-#include "platform/db/Odbc.h"
 #include "tests/common/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+#include "platform/db/EngineError.h"
+
+EDBEngineError::EDBEngineError(QString message, QString sqlState, int nativeError)
+    : Exception(std::move(message)), sqlState_(std::move(sqlState)), nativeError_(nativeError) {}
