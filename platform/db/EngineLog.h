@@ -1,8 +1,10 @@
 #pragma once
 
-// One line on standard error for every engine error and every settings problem, through Qt's
-// logging categories (QT_LOGGING_RULES="ostravel.*=false" silences them). The dialogs stay as
-// they are; the line is where an administrator finds the reason.
+// One line for every engine error and every settings problem, under one of Qt's logging
+// categories (QT_LOGGING_RULES="ostravel.*=false" silences them): on standard error as
+// "PROGRAM[PID]: CATEGORY: ...", and to the system log through syslog(3) with the program's name
+// and process id. The dialogs stay as they are; the line is where an administrator finds the
+// reason.
 
 #include "platform/db/EngineError.h"
 
@@ -16,5 +18,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings) // "ostravel.settings"
 QString DescribeEngineError(const EDBEngineError& error, const QString& secret);
 
 // Logs "<UTC time stamp> <where>: " and the description under the error's category. Writes
-// nothing for an error already logged.
+// nothing for an error already logged, nor for a category turned off.
 void LogEngineError(const EDBEngineError& error, const QString& where, const QString& secret);

@@ -19,6 +19,7 @@ namespace {
 struct Outcome {
     int exitCode = -1;
     QStringList lines; // standard error, line by line
+    qint64 pid = 0;
 };
 
 Outcome RunProbe(const QStringList& arguments, const QStringList& environment) {
@@ -32,8 +33,9 @@ Outcome RunProbe(const QStringList& arguments, const QStringList& environment) {
     }
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(LOG_PROBE), arguments);
-    EXPECT_TRUE(p.waitForFinished(120000)) << "log_probe did not finish";
     Outcome o;
+    o.pid = p.processId();
+    EXPECT_TRUE(p.waitForFinished(120000)) << "log_probe did not finish";
     o.exitCode = p.exitCode();
     o.lines = QString::fromUtf8(p.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     return o;
@@ -108,14 +110,17 @@ TEST(EngineLog, EveryFailureGivesOneLineWithItsStateAndNoPassword) {
          {}},
     };
     // 2026-12-24T11:40:01.123Z
-    const QRegularExpression stamp(uR"(^\S+: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )"_qs);
+    const QRegularExpression stamp(
+        uR"(^[^ ]+\[\d+\]: \S+: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )"_qs);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome o = RunProbe(c.arguments, c.environment);
         EXPECT_EQ(o.exitCode, 3);
         ASSERT_EQ(o.lines.size(), 1) << o.lines.join(u'\n').toStdString();
         const QString& line = o.lines.first();
-        EXPECT_TRUE(line.startsWith(QString::fromUtf8(c.category) + u": "_qs))
+        // The program and its process id first: a desktop session's error file mixes many.
+        EXPECT_TRUE(line.startsWith(
+            u"test_data_log_probe[%1]: %2: "_qs.arg(o.pid).arg(QString::fromUtf8(c.category))))
             << line.toStdString();
         EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
         EXPECT_TRUE(line.contains(QString::fromUtf8(c.where) + u": SQLSTATE "_qs +

@@ -116,7 +116,8 @@ TEST_F(Settings, AFileWithAPasswordThatOthersCanReadIsRefusedWithTheFix) {
     // One line, under the settings category, naming the call, with the message and the fix.
     const QString line = QString::fromLocal8Bit(captured.readAll());
     EXPECT_EQ(line.count(u'\n'), 1) << line.toStdString();
-    EXPECT_TRUE(line.startsWith(u"ostravel.settings: "_qs)) << line.toStdString();
+    EXPECT_TRUE(line.startsWith(u"test_data_settings[%1]: ostravel.settings: "_qs.arg(getpid())))
+        << line.toStdString();
     EXPECT_TRUE(line.contains(u"spCadLocaliz (SPCADLOCALIZACAO): SQLSTATE 28000"_qs))
         << line.toStdString();
     EXPECT_TRUE(line.endsWith(error->Message() + u'\n')) << line.toStdString();
