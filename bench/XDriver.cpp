@@ -9,6 +9,7 @@
 //   keyunmap COMBO NAME       presses a key; answers the ms until no window named NAME is viewable
 //   close NAME                the window's close box (WM_DELETE_WINDOW); answers the ms until
 //                             no window named NAME is viewable
+//   tracked                   handles the events so far; answers how many windows it watches
 // A wait that lasts longer than 60 s answers "timeout" and ends the driver with exit code 1.
 // Keys go through the XTest extension (libXtst, loaded at run time), as real key presses.
 #include <X11/Xatom.h>
@@ -39,7 +40,7 @@ constexpr auto kTimeout = std::chrono::seconds(60);
 Display* dpy = nullptr;
 Window root = 0;
 Atom netWmName = 0, utf8String = 0, wmProtocols = 0, wmDeleteWindow = 0, netActiveWindow = 0;
-std::set<Window> tracked; // every top-level window created since the driver started
+std::set<Window> tracked; // the top-level windows that exist, each forgotten when destroyed
 
 using FakeKeyFn = int (*)(Display*, unsigned int, Bool, unsigned long);
 FakeKeyFn fakeKey = nullptr;
@@ -53,15 +54,18 @@ void Track(Window w) {
         XSelectInput(dpy, w, StructureNotifyMask | PropertyChangeMask);
 }
 
-std::string NameOf(Window w) {
+// The window's name; false when the window no longer exists (destroyed before the driver could
+// watch it, so that no DestroyNotify comes).
+bool NameOf(Window w, std::string& name) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    std::string name;
+    name.clear();
     if (XGetWindowProperty(dpy, w, netWmName, 0, 1024, False, utf8String, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
+                           &after, &data) != Success)
+        return false;
+    if (data) {
         name.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
     }
@@ -72,7 +76,7 @@ std::string NameOf(Window w) {
             XFree(legacy);
         }
     }
-    return name;
+    return true;
 }
 
 bool Viewable(Window w) {
@@ -80,27 +84,45 @@ bool Viewable(Window w) {
     return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
 }
 
-Window ViewableNamed(const std::string& name) {
-    for (Window w : tracked)
-        if (NameOf(w) == name && Viewable(w))
-            return w;
+Window ViewableNamed(const std::string& wanted) {
+    std::string name;
+    for (auto it = tracked.begin(); it != tracked.end();) {
+        if (!NameOf(*it, name)) {
+            it = tracked.erase(it);
+            continue;
+        }
+        if (name == wanted && Viewable(*it))
+            return *it;
+        ++it;
+    }
     return 0;
 }
 
-// Handles the pending events (tracking new windows), then tests `done` after each of them,
-// waiting for more until it holds.
+// Handles the events Xlib has read or can read without waiting: new top-level windows are
+// watched, destroyed ones forgotten.
+void HandleEvents() {
+    while (XPending(dpy)) {
+        XEvent e;
+        XNextEvent(dpy, &e);
+        if (e.type == CreateNotify && e.xcreatewindow.parent == root)
+            Track(e.xcreatewindow.window);
+        else if (e.type == DestroyNotify)
+            tracked.erase(e.xdestroywindow.window);
+    }
+}
+
+// Handles the pending events, then tests `done`, waiting for more events until it holds.
 bool WaitUntil(const std::function<bool()>& done) {
     const auto deadline = Clock::now() + kTimeout;
     XSync(dpy, False);
     for (;;) {
-        while (XPending(dpy)) {
-            XEvent e;
-            XNextEvent(dpy, &e);
-            if (e.type == CreateNotify && e.xcreatewindow.parent == root)
-                Track(e.xcreatewindow.window);
-        }
+        HandleEvents();
         if (done())
             return true;
+        // The round trips of `done` may have read events into Xlib's queue, where they no longer
+        // wake poll(): handle them first.
+        if (XQLength(dpy) > 0)
+            continue;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
@@ -291,6 +313,10 @@ int main() {
             }
             std::snprintf(buffer, sizeof buffer, "%.2f", MsSince(t0));
             answer = buffer;
+        } else if (cmd == "tracked" && f.size() == 1) {
+            XSync(dpy, False);
+            HandleEvents();
+            answer = std::to_string(tracked.size());
         } else {
             std::fprintf(stderr, "bench_xdriver: unknown command: %s\n", line.c_str());
             return 2;
