@@ -5,9 +5,10 @@ BUILD="${BENCH_BUILD_DIR:-$ROOT/build-bench}"
 ORVANTO="$BUILD/app/Orvanto"
 CLIENTS="$BUILD/bench/bench_clients"
 BARE="$BUILD/bench/bench_bare_window"
-WAIT_SECONDS=60
 BENCH_TMP=""
 STARTED=() # process ids of what the bench started itself, ended on exit
+# shellcheck source=../tests/common/xsession.sh
+source "$ROOT/tests/common/xsession.sh"
 XD_PID=""
 
 bench_die() {
@@ -26,6 +27,7 @@ bench_cleanup() {
     for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
         kill "${STARTED[i]}" 2>/dev/null || true
     done
+    xsession_stop
     if [[ -n "${DBDIR:-}" ]]; then
         "$ROOT/scripts/devdb" stop "$DBDIR" >/dev/null 2>&1 || true
         rm -rf "$DBDIR"
@@ -36,17 +38,9 @@ bench_cleanup() {
 
 bench_setup() {
     trap bench_cleanup EXIT
-    local tool
-    for tool in cmake ninja Xvfb openbox pgbench psql; do
-        command -v "$tool" >/dev/null 2>&1 || {
-            "$ROOT/scripts/setup" >&2
-            break
-        }
-    done
-    echo "bench: building in Release in $BUILD" >&2
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$BUILD" --target Orvanto bench_clients bench_bare_window bench_xdriver \
-        bench_data_layer >/dev/null
+    echo "bench: building with the bench preset in $BUILD" >&2
+    BUILD_DIR="$BUILD" "$ROOT/scripts/setup" --preset bench -- --target Orvanto bench_clients \
+        bench_bare_window bench_xdriver bench_data_layer >/dev/null
     BENCH_TMP=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 
     # The private database: a cluster of our own, in a folder of our own.
@@ -65,24 +59,9 @@ bench_setup() {
             >>"$BENCH_TMP/pgpass"
     )
 
-    # The X server and the window manager.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$BENCH_TMP/display" \
-        2>"$BENCH_TMP/xvfb.log" &
-    STARTED+=($!)
-    local i
-    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-        [[ -s "$BENCH_TMP/display" ]] && break
-        sleep 0.1
-    done
-    [[ -s "$BENCH_TMP/display" ]] || bench_die "Xvfb did not start: $(cat "$BENCH_TMP/xvfb.log")"
-    export DISPLAY=":$(head -n 1 "$BENCH_TMP/display")"
-    openbox >"$BENCH_TMP/openbox.log" 2>&1 &
-    STARTED+=($!)
-    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-        xdotool get_desktop >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    unset QT_QPA_PLATFORM
+    # The X session: Xvfb, openbox, the keyboard layout and a session bus.
+    mkdir "$BENCH_TMP/x"
+    xsession_start "$BENCH_TMP/x" || bench_die "no X session"
     coproc XD { "$BUILD/bench/bench_xdriver" 2>"$BENCH_TMP/xdriver.log"; }
     XD_PID=$XD_PID
     printf '%-56s %12s %12s %7s  %s\n' "figure" "ours" "floor" "ratio" "goal"

@@ -28,16 +28,29 @@ set(OSTRAVEL_DB_TEST_ENV
     "LC_ALL=C"
     "TZ=UTC")
 
-# ostravel_add_test(NAME name COMMAND cmd... [DB] [GUI] [TIMEOUT s] [LABELS l...])
+# Every process an X session of the suite starts carries OSTRAVEL_SUITE: a last test
+# (tests/smoke, FIXTURES_CLEANUP ostravel_xsession) finds what outlived its session.
+set(OSTRAVEL_XSESSION_TEST_ENV "OSTRAVEL_SUITE=${CMAKE_BINARY_DIR}")
+
+# ostravel_add_test(NAME name COMMAND cmd... [DB] [GUI] [XSESSION] [TIMEOUT s] [LABELS l...])
 #   DB:  needs the shared cluster (fixture + environment above).
 #   GUI: runs widgets on Qt's offscreen platform.
+#   XSESSION: starts an X session (tests/common/xsession.sh).
 function(ostravel_add_test)
-  cmake_parse_arguments(T "DB;GUI" "NAME;TIMEOUT" "COMMAND;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DB;GUI;XSESSION" "NAME;TIMEOUT" "COMMAND;LABELS" ${ARGN})
   add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
   set(env "LC_ALL=C" "TZ=UTC")
+  set(fixtures)
   if(T_DB)
     set(env ${OSTRAVEL_DB_TEST_ENV})
-    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED ostravel_db)
+    list(APPEND fixtures ostravel_db)
+  endif()
+  if(T_XSESSION)
+    list(APPEND env ${OSTRAVEL_XSESSION_TEST_ENV})
+    list(APPEND fixtures ostravel_xsession)
+  endif()
+  if(fixtures)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
   endif()
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")

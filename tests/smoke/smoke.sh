@@ -12,6 +12,8 @@ readonly QUELBRIN="$3"
 readonly WORK_DIR="$PWD"
 readonly WAIT_SECONDS=60 # how long a window may take to appear before the test gives up
 
+# shellcheck source=../common/xsession.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../common/xsession.sh"
 TMP=$(mktemp -d)
 STARTED=() # process ids of everything started here, killed on exit
 DISPLAY_OK=0
@@ -38,6 +40,7 @@ cleanup() {
         kill "${STARTED[i]}" 2>/dev/null || true
         wait "${STARTED[i]}" 2>/dev/null || true
     done
+    xsession_stop
     rm -rf "$TMP"
     exit $rc
 }
@@ -67,56 +70,9 @@ db_value() {
         -p "$(cat "$OSTRAVEL_TEST_DBDIR/port")" -U "$ADMIN_USER" -d ostravel "${args[@]}" <<<"$sql"
 }
 
-# ---- the X server and the window manager -------------------------------------------------------
-# -r: no key repeat. xdotool presses and releases each key in turn; under load the release may
-# come after the server's repeat delay (660 ms), and the key would be typed twice.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$TMP/display" 2>"$TMP/xvfb.log" &
-STARTED+=($!)
-for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-    [[ -s "$TMP/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$TMP/display" ]] || fail "Xvfb did not start: $(cat "$TMP/xvfb.log")"
-DISPLAY=":$(head -n 1 "$TMP/display")"
-export DISPLAY
+# ---- the X session: Xvfb, openbox, the Brazilian layout, a session bus ---------------------------
+xsession_start "$TMP" || fail "no X session"
 DISPLAY_OK=1
-# While other X servers start on the machine, a client that connects just after the display was
-# announced is at times refused ("Failed to open the display"), and openbox then exits at once:
-# it is started again as long as it exits before it manages the screen, within the same bound.
-# openbox is ready when it has set the current desktop on the root window.
-openbox_ready=0
-for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-    if ((i == 0)) || ! kill -0 "$openbox_pid" 2>/dev/null; then
-        openbox >>"$TMP/openbox.log" 2>&1 &
-        openbox_pid=$!
-        STARTED+=($openbox_pid)
-    fi
-    xdotool get_desktop >/dev/null 2>&1 && kill -0 "$openbox_pid" 2>/dev/null && {
-        openbox_ready=1
-        break
-    }
-    sleep 0.1
-done
-((openbox_ready)) || fail "openbox did not start: $(cat "$TMP/openbox.log")"
-
-# The Brazilian layout has "ç" on a key of its own. xdotool types a character that no key
-# carries by remapping a key for a moment, and a busy program may read that key after the
-# mapping has been put back: so the texts typed here use only letters of the layout's keys.
-setxkbmap -layout br || fail "setxkbmap could not set the Brazilian keyboard layout"
-
-unset QT_QPA_PLATFORM # the real X server
-
-# A session bus of the test's own: without one, a program's first D-Bus call (Qt's accessibility
-# bridge makes one) autolaunches a bus daemon that outlives the test.
-dbus-daemon --session --nofork --print-address=3 3>"$TMP/bus" >"$TMP/dbus.log" 2>&1 &
-STARTED+=($!)
-for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-    [[ -s "$TMP/bus" ]] && break
-    sleep 0.1
-done
-[[ -s "$TMP/bus" ]] || fail "dbus-daemon did not start: $(cat "$TMP/dbus.log")"
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$TMP/bus")
-export DBUS_SESSION_BUS_ADDRESS
 # xdotool reads the texts to type as UTF-8 (the tests run with the C locale).
 
 # wait_window NAME-REGEX: the id of the visible window whose name matches.
