@@ -2,8 +2,8 @@
 #   scripts/package   (configures with the release preset, builds, runs cpack)
 include(GNUInstallDirs)
 
-set(OSTRAVEL_RELEASE_DATE 2026-12-24)
-set(OSTRAVEL_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 12:00:00 +0000")
+set(OSTRAVEL_RELEASE_DATE 2026-12-25)
+set(OSTRAVEL_RELEASE_DATE_RFC2822 "Fri, 25 Dec 2026 12:00:00 +0000")
 set(OSTRAVEL_MAINTAINER "Ostravel maintainers <maintainers@ostravel.example>")
 set(_pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(_out ${CMAKE_BINARY_DIR}/packaging)

@@ -1,9 +1,6 @@
--- One login of the application: a workstation or a clerk (run as superuser, in the database).
---   psql -v ON_ERROR_STOP=1 -v app_role=<login> -d ostravel -f server/postgresql/roles.sql
--- load.sql runs it for its app_role; an administrator runs it for every further login.
---
--- The rights come from the group role ostravel_app alone.
-GRANT ostravel_app TO :"app_role";
+-- One login of the application, a workstation or a clerk (part of install.sql, run as superuser
+-- for its app_role): the rights come from the installation's group role alone.
+GRANT :"group_role" TO :"app_role";
 
 -- psqlODBC may send the parameters inside the statement's text, which the server writes to its
 -- log with a failing statement by default: a refused splogin would leave the password there.

@@ -38,6 +38,12 @@ admin_sql() {
         -p "$PORT" -U "$ADMIN_USER" -d ostravel "$@"
 }
 
+# The server command as the administrator.
+ostravel_server() {
+    PGHOST="$DBDIR/run" PGPORT="$PORT" PGUSER="$ADMIN_USER" \
+        "$(dirname "${BASH_SOURCE[0]}")/../../server/ostravel-server" "$@"
+}
+
 FAILURES=0
 fail() {
     echo "FAIL: $*" >&2

@@ -67,9 +67,9 @@ expect_equal "the tables it may change" "" \
                       where n.nspname = 'ostravel' and c.relkind in ('r', 'p', 'v', 'S')
                         and has_table_privilege('$APP_USER', c.oid, p)")"
 
-# The role may call exactly the six registration functions.
+# The role may call exactly the six registration functions and the version's.
 expect_equal "the functions it may execute" \
-    "spcadcela,spcaddetento,spcadfichapsico,spcadlocalizacao,spcadsetor,spcadsetor,splogin" \
+    "spcadcela,spcaddetento,spcadfichapsico,spcadlocalizacao,spcadsetor,spcadsetor,splogin,versao" \
     "$(admin_sql -c "select string_agg(proname, ',' order by proname) from pg_proc p
                       join pg_namespace n on n.oid = p.pronamespace
                      where n.nspname = 'ostravel' and has_function_privilege('$APP_USER', p.oid, 'execute')")"
@@ -78,9 +78,11 @@ expect_equal "every registration function runs as its owner with a fixed search_
     "$(admin_sql -c "select count(*) from pg_proc p join pg_namespace n on n.oid = p.pronamespace
                      where n.nspname = 'ostravel' and p.proname like 'sp%' and p.prosecdef
                        and 'search_path=ostravel, pg_temp' = any (p.proconfig)
-                       and pg_get_userbyid(p.proowner) = 'ostravel_owner'")"
-expect_equal "the owner of the tables cannot log in" "f" \
-    "$(admin_sql -c "select rolcanlogin from pg_roles where rolname = 'ostravel_owner'")"
+                       and p.proowner = n.nspowner")"
+# The installation's roles, named after its database.
+expect_equal "the owner of the tables and functions, without login" "ostravel_owner|f" \
+    "$(admin_sql -c "select rolname, rolcanlogin from pg_namespace n join pg_roles r on r.oid = n.nspowner
+                      where n.nspname = 'ostravel'")"
 
 # The rights belong to the group role, without login; the login holds none of its own.
 expect_equal "the group role cannot log in, the login is its member" "f|t" \
@@ -99,13 +101,15 @@ for db in postgres template1; do
         expect_equal "no connection to $db" 1 "$(grep -c "permission denied for database \"$db\"" <<<"$out")"
 done
 
-# A login of its own for a workstation, made as the README shows: it registers under its own
+# A login of its own for a workstation, made as the manual page shows: it registers under its own
 # name, and what it can still do to itself (change its password, reset its settings) touches no
 # other login, leaves the lookups working and shows in the server's log.
 W="estacao_$(unique_number)"
 WPW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
 admin_sql >/dev/null <<<"create role $W login password '$WPW'"
-admin_sql -v app_role="$W" -f "$(dirname "${BASH_SOURCE[0]}")/../../server/postgresql/roles.sql" >/dev/null
+out=$(ostravel_server install --login "$W") || fail "ostravel-server install --login $W: $out"
+expect_equal "a login added to the installed database" "ostravel-server: database ostravel already holds version $(admin_sql -c 'select ostravel.versao()'): nothing changed
+ostravel-server: login $W is a member of ostravel_app" "$out"
 (
     umask 077
     printf '*:*:*:%s:%s\n' "$W" "$WPW" >"$TEST_TMP/pgpass-w"

@@ -1,6 +1,6 @@
 -- Registers a cell. The location arrives as the text of the form's choice and is converted here.
-CREATE FUNCTION spcadcela(numcelap integer, capacidadep integer, ehespecialp varchar,
-                          rgresponsavelp varchar, localizacaop varchar)
+CREATE OR REPLACE FUNCTION spcadcela(numcelap integer, capacidadep integer, ehespecialp varchar,
+                                     rgresponsavelp varchar, localizacaop varchar)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp

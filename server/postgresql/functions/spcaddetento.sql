@@ -4,14 +4,16 @@
 -- dat_saidap may be NULL (an inmate on remand has no release date). Refused as impossible: an RG
 -- with a blank at either end, a birth after the entry or in the future, a weight or height that
 -- is negative, infinite or not a number.
-CREATE FUNCTION spcaddetento(rgp varchar, nomep text, vulgop varchar, sexop varchar,
-                             dat_nascp timestamp, naturalidadep varchar, nome_paip varchar,
-                             nome_maep varchar, dat_entradap timestamp, dat_saidap timestamp,
-                             responsavelp varchar, condenacaop varchar, pesop double precision,
-                             alturap double precision, corp varchar, tatuagemp varchar,
-                             olhosp varchar, cabelosp varchar, ultocupacaop varchar,
-                             graupericulosidadep integer, sinalcaracp varchar,
-                             deficienciap varchar, numcelap integer)
+CREATE OR REPLACE FUNCTION spcaddetento(rgp varchar, nomep text, vulgop varchar, sexop varchar,
+                                        dat_nascp timestamp, naturalidadep varchar,
+                                        nome_paip varchar, nome_maep varchar,
+                                        dat_entradap timestamp, dat_saidap timestamp,
+                                        responsavelp varchar, condenacaop varchar,
+                                        pesop double precision, alturap double precision,
+                                        corp varchar, tatuagemp varchar, olhosp varchar,
+                                        cabelosp varchar, ultocupacaop varchar,
+                                        graupericulosidadep integer, sinalcaracp varchar,
+                                        deficienciap varchar, numcelap integer)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp

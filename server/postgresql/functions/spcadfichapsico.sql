@@ -4,8 +4,8 @@
 -- set_config(..., true) keeps it for this transaction alone: a pooler (PgBouncer in transaction
 -- mode) hands the server connection to another client after the transaction, and a key kept for
 -- the session would link that client's inmate to this record.
-CREATE FUNCTION spcadfichapsico(escolaridadep varchar, estadocivilp varchar, obs_medicasp varchar,
-                                relacsp varchar)
+CREATE OR REPLACE FUNCTION spcadfichapsico(escolaridadep varchar, estadocivilp varchar,
+                                           obs_medicasp varchar, relacsp varchar)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp

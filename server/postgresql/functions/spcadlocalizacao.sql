@@ -1,5 +1,5 @@
 -- Registers a location.
-CREATE FUNCTION spcadlocalizacao(numlocalizp integer, nomelocalizp varchar)
+CREATE OR REPLACE FUNCTION spcadlocalizacao(numlocalizp integer, nomelocalizp varchar)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp

@@ -1,6 +1,6 @@
 -- Registers a sector. The client sends the location's number as an integer although the
 -- parameter is declared as text; either arrives here as text and is converted.
-CREATE FUNCTION spcadsetor(numsetorp integer, nomep varchar, numlocalizp varchar)
+CREATE OR REPLACE FUNCTION spcadsetor(numsetorp integer, nomep varchar, numlocalizp varchar)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp
@@ -25,7 +25,7 @@ $$;
 
 -- The same call with the location typed as an integer, for a client that types its parameters:
 -- an untyped literal still reaches the text version above.
-CREATE FUNCTION spcadsetor(numsetorp integer, nomep varchar, numlocalizp integer)
+CREATE OR REPLACE FUNCTION spcadsetor(numsetorp integer, nomep varchar, numlocalizp integer)
 RETURNS void
 LANGUAGE sql SECURITY DEFINER
 SET search_path = ostravel, pg_temp

@@ -1,7 +1,7 @@
 -- Registers a user. The password is stored only as a salted bcrypt hash of cost 12, and no
 -- message names it. A login has no blank at either end (' ana' would stand beside 'ana') and at
 -- most 50 characters (the key's index refuses long ones with a raw error).
-CREATE FUNCTION splogin(login varchar, nome varchar, pass varchar)
+CREATE OR REPLACE FUNCTION splogin(login varchar, nome varchar, pass varchar)
 RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp

@@ -1,6 +1,6 @@
 -- The integer in a text that the client sends where an integer is meant (a location chosen from
 -- a list arrives as its text). descricao names the value with its article: 'A localização'.
-CREATE FUNCTION texto_para_inteiro(valor varchar, descricao text)
+CREATE OR REPLACE FUNCTION texto_para_inteiro(valor varchar, descricao text)
 RETURNS integer
 LANGUAGE plpgsql IMMUTABLE
 SET search_path = ostravel, pg_temp

@@ -1,0 +1,85 @@
+-- Before anything changes (part of install.sql): the roles of the installation, the versions and
+-- the login, refused with the reason. A fresh install takes the roles it is given, by default
+-- DB_owner and DB_app, and only roles that hold nothing in another database, so that a login of
+-- one installation has no right in another one of the same cluster. An existing installation
+-- keeps the roles it has.
+DO $$
+DECLARE
+    v_banco  text := current_database();
+    v_dono   text := current_setting('ostravel_instalar.dono');
+    v_grupo  text := current_setting('ostravel_instalar.grupo');
+    v_login  text := current_setting('ostravel_instalar.login');
+    v_atual  text := current_setting('ostravel_instalar.atual');
+    v_alvo   text := current_setting('ostravel_instalar.alvo');
+    v_modo   text := current_setting('ostravel_instalar.modo');
+    v_tinha_dono  text;
+    v_tinha_grupo text;
+    v_outros text;
+    v_papel  text;
+BEGIN
+    IF v_atual !~ '^([0-9]+\.[0-9]+)?$' THEN
+        RAISE EXCEPTION 'the version record of the database "%" holds no version (%)', v_banco, v_atual;
+    END IF;
+    IF string_to_array(v_atual, '.')::integer[] > string_to_array(v_alvo, '.')::integer[] THEN
+        RAISE EXCEPTION 'the database "%" holds version %, newer than this server side (%)', v_banco, v_atual, v_alvo;
+    ELSIF v_modo = 'upgrade' AND v_atual = '' THEN
+        RAISE EXCEPTION 'the database "%" holds no server side to upgrade: install it', v_banco;
+    ELSIF v_modo = 'install' AND v_atual NOT IN ('', v_alvo) THEN
+        RAISE EXCEPTION 'the database "%" holds version %: upgrade it to %', v_banco, v_atual, v_alvo;
+    END IF;
+    IF v_atual = '' THEN
+        IF v_dono = '' OR v_grupo = '' THEN
+            IF octet_length(v_banco) > 57 THEN
+                RAISE EXCEPTION 'the database name "%" is too long to name its roles after it: give them (--owner, --group)', v_banco;
+            END IF;
+            v_dono := coalesce(nullif(v_dono, ''), v_banco || '_owner');
+            v_grupo := coalesce(nullif(v_grupo, ''), v_banco || '_app');
+        END IF;
+        IF v_dono = v_grupo THEN
+            RAISE EXCEPTION 'the owner and the group role must be two roles, not both "%"', v_dono;
+        END IF;
+        FOREACH v_papel IN ARRAY ARRAY[v_dono, v_grupo] LOOP
+            IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = v_papel
+                          AND (rolcanlogin OR rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls)) THEN
+                RAISE EXCEPTION 'the role "%" exists and may log in or holds attributes: the installation''s roles are roles without login or attributes', v_papel;
+            END IF;
+            SELECT string_agg(DISTINCT d.datname, ', ' ORDER BY d.datname) INTO v_outros
+              FROM pg_shdepend s
+              JOIN pg_roles r ON r.oid = s.refobjid
+              JOIN pg_database d ON d.oid = CASE WHEN s.dbid = 0 AND s.classid = 'pg_database'::regclass
+                                                 THEN s.objid ELSE s.dbid END
+             WHERE s.refclassid = 'pg_authid'::regclass AND r.rolname = v_papel
+               AND d.datname <> v_banco;
+            IF v_outros IS NOT NULL THEN
+                RAISE EXCEPTION 'the role "%" already holds objects or rights in the database(s) %: each installation has roles of its own', v_papel, v_outros;
+            END IF;
+        END LOOP;
+    ELSE
+        SELECT n.nspowner::regrole::text INTO v_tinha_dono FROM pg_namespace n WHERE n.nspname = 'ostravel';
+        SELECT string_agg(a.grantee::regrole::text, ', ') INTO v_tinha_grupo
+          FROM pg_namespace n, aclexplode(n.nspacl) a
+         WHERE n.nspname = 'ostravel' AND a.privilege_type = 'USAGE' AND a.grantee <> n.nspowner;
+        IF v_tinha_grupo IS NULL OR v_tinha_grupo LIKE '%,%' THEN
+            RAISE EXCEPTION 'cannot tell the group role of this installation (roles with USAGE on schema ostravel: %)', coalesce(v_tinha_grupo, 'none');
+        END IF;
+        IF v_dono NOT IN ('', v_tinha_dono) OR v_grupo NOT IN ('', v_tinha_grupo) THEN
+            RAISE EXCEPTION 'this installation''s roles are % (owner) and % (group), not the ones given', v_tinha_dono, v_tinha_grupo;
+        END IF;
+        v_dono := v_tinha_dono;
+        v_grupo := v_tinha_grupo;
+    END IF;
+    IF v_login <> '' THEN
+        IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = v_login) THEN
+            RAISE EXCEPTION 'the login "%" does not exist: create it first (createuser --login --pwprompt %)', v_login, v_login;
+        END IF;
+        IF v_login IN (v_dono, v_grupo) THEN
+            RAISE EXCEPTION 'the login "%" is one of the installation''s own roles', v_login;
+        END IF;
+        IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = v_login AND (rolsuper OR NOT rolcanlogin)) THEN
+            RAISE EXCEPTION 'the login "%" must be a role that logs in and no superuser', v_login;
+        END IF;
+    END IF;
+    PERFORM set_config('ostravel_instalar.dono', v_dono, true),
+            set_config('ostravel_instalar.grupo', v_grupo, true);
+END
+$$;

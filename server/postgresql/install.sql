@@ -1,0 +1,133 @@
+-- The runner of the server side. Run by a superuser in the installation's database, it installs
+-- this version into a database without it, or upgrades a database of an earlier version step by
+-- step to this one, in one transaction: all of it or nothing. A database already at this version
+-- is left as it is (a login named by app_role still becomes a member).
+--   psql -X -v ON_ERROR_STOP=1 -d DB [-v app_role=LOGIN] [-v owner_role=R -v group_role=G] \
+--        [-v modo=install|upgrade] -f install.sql
+-- ostravel-server runs it. owner_role owns the tables and functions; group_role holds the rights
+-- of the application. Both are roles without login of this database alone; they default to
+-- DB_owner and DB_app. An upgrade keeps the roles the installation has.
+--
+-- Order: schema.sql and tables/ (a fresh install) or the steps of upgrade/ (an upgrade), then on
+-- both paths functions/, grants.sql, database.sql and the version record, then roles.sql for
+-- app_role.
+\set ON_ERROR_STOP on
+\set QUIET on
+\set versao_alvo '1.1'
+\if :{?owner_role}
+\else
+  \set owner_role ''
+\endif
+\if :{?group_role}
+\else
+  \set group_role ''
+\endif
+\if :{?modo}
+\else
+  -- 'install' refuses a database that holds an earlier version, 'upgrade' one without any.
+  \set modo ''
+\endif
+\if :{?app_role}
+  \set com_login true
+\else
+  \set app_role ''
+  \set com_login false
+\endif
+
+BEGIN;
+-- Two runs at once on one database: the second waits, then finds the first one's result.
+SELECT pg_advisory_xact_lock(hashtext('ostravel-server install')) \g /dev/null
+SET LOCAL client_min_messages = warning;
+
+SELECT to_regnamespace('ostravel') IS NULL AS instalar,
+       to_regclass('ostravel.versao_historico') IS NOT NULL AS registrada,
+       to_regclass('ostravel.localizacao') IS NOT NULL AS conhecida
+\gset
+\if :instalar
+  \set versao_atual ''
+\elif :registrada
+  SELECT coalesce((SELECT versao FROM ostravel.versao_historico ORDER BY id DESC LIMIT 1), '?')
+         AS versao_atual \gset
+\elif :conhecida
+  -- The first release recorded no version.
+  \set versao_atual '1.0'
+\else
+  DO $$ BEGIN RAISE EXCEPTION 'this database has a schema "ostravel" that is not the server side of the programs'; END $$;
+\endif
+
+-- The parameters of the DO blocks below (psql does not reach into their text).
+SELECT set_config('ostravel_instalar.dono', :'owner_role', true),
+       set_config('ostravel_instalar.grupo', :'group_role', true),
+       set_config('ostravel_instalar.login', :'app_role', true),
+       set_config('ostravel_instalar.atual', :'versao_atual', true),
+       set_config('ostravel_instalar.alvo', :'versao_alvo', true),
+       set_config('ostravel_instalar.modo', :'modo', true)
+\g /dev/null
+\ir checks.sql
+SELECT current_setting('ostravel_instalar.dono') AS owner_role,
+       current_setting('ostravel_instalar.grupo') AS group_role,
+       :'versao_atual' = :'versao_alvo' AS em_dia,
+       -- One line per upgrade step: whether the database is older than the step's version.
+       string_to_array(:'versao_atual', '.')::integer[] < '{1,1}' AS para_1_1
+\gset
+
+\if :instalar
+  \ir schema.sql
+  SET ROLE :"owner_role";
+  SET search_path = ostravel, pg_temp;
+  \ir tables/versao_historico.sql
+  \ir tables/localizacao.sql
+  \ir tables/setor.sql
+  \ir tables/funcionario.sql
+  \ir tables/cela.sql
+  \ir tables/usuario.sql
+  \ir tables/ficha_psico.sql
+  \ir tables/detento.sql
+  RESET ROLE;
+\elif :em_dia
+\else
+  SET ROLE :"owner_role";
+  SET search_path = ostravel, pg_temp;
+  -- The steps in their order, each from the version before.
+  \if :para_1_1
+    \ir tables/versao_historico.sql
+    \ir upgrade/1.0--1.1.sql
+  \endif
+  RESET ROLE;
+\endif
+
+\if :em_dia
+\else
+  SET ROLE :"owner_role";
+  SET search_path = ostravel, pg_temp;
+  \ir functions/recusa.sql
+  \ir functions/texto_para_inteiro.sql
+  \ir functions/versao.sql
+  \ir functions/spcadlocalizacao.sql
+  \ir functions/spcadsetor.sql
+  \ir functions/spcadcela.sql
+  \ir functions/splogin.sql
+  \ir functions/spcadfichapsico.sql
+  \ir functions/spcaddetento.sql
+  \ir grants.sql
+  INSERT INTO versao_historico (versao, versao_anterior)
+  VALUES (:'versao_alvo', nullif(:'versao_atual', ''));
+  RESET ROLE;
+  \ir database.sql
+\endif
+
+\if :com_login
+  \ir roles.sql
+\endif
+COMMIT;
+
+\if :instalar
+  \echo installed version :versao_alvo into database :DBNAME (owner :owner_role, group :group_role)
+\elif :em_dia
+  \echo database :DBNAME already holds version :versao_alvo: nothing changed
+\else
+  \echo upgraded database :DBNAME from version :versao_atual to :versao_alvo
+\endif
+\if :com_login
+  \echo login :app_role is a member of :group_role
+\endif

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# upgrade.sh SOURCE_DIR REGISTRATION_WORKER VERSION: every earlier release, taken from the
+# repository's history, loaded into a cluster of the test's own with rows of every kind and
+# upgraded by ostravel-server: the rows are all there, the programs' data module registers
+# against it, its schema is the fresh install's, a second run changes nothing, and an upgrade
+# that fails or is killed midway leaves the database exactly as it was.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/cluster.sh"
+readonly SRC="$1" WORKER="$2" VERSION="${3%.*}"
+readonly COMMAND="$SRC/server/ostravel-server"
+trap 'stop_own_clusters; rm -rf "$TEST_TMP"' EXIT
+chmod 755 "$TEST_TMP"
+
+# The released versions and the commit that holds each one.
+RELEASES=("1.0 c7cff06")
+
+git -C "$SRC" rev-parse --git-dir >/dev/null 2>&1 ||
+    { echo "FAIL: $SRC is not a git checkout: the earlier releases come from its history" >&2; exit 1; }
+for release in "${RELEASES[@]}"; do
+    commit=${release#* }
+    git -C "$SRC" cat-file -e "$commit^{commit}" 2>/dev/null || {
+        echo "FAIL: commit $commit (version ${release% *}) is not in this clone" \
+            "(shallow: $(git -C "$SRC" rev-parse --is-shallow-repository)); the upgrade test needs" \
+            "the history: git fetch --unshallow" >&2
+        exit 1
+    }
+done
+
+start_own_cluster "$TEST_TMP/cluster"
+LOGIN=ulmar42
+LOGIN_PW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
+own_sql postgres -c "create role $LOGIN login password '$LOGIN_PW'"
+(
+    umask 077
+    printf '127.0.0.1:%s:*:%s:%s\n' "$OWN_PORT" "$LOGIN" "$LOGIN_PW" >"$TEST_TMP/own-pgpass"
+)
+login_sql() {
+    PGPASSFILE="$TEST_TMP/own-pgpass" "$PGBIN/psql" -X -q -A -t -v ON_ERROR_STOP=1 -h 127.0.0.1 \
+        -p "$OWN_PORT" -U "$LOGIN" -d ostravel "$@"
+}
+# pg_dump and pg_dumpall with the random key of their \restrict lines (PostgreSQL 15.14 on) left out.
+dump() { "$PGBIN/$1" "${@:2}" | sed -E '/^\\(un)?restrict /d'; }
+# Schema, rights, settings and rows of the database, and the cluster's roles.
+full_state() {
+    dump pg_dump --create -d ostravel
+    dump pg_dumpall --roles-only
+}
+
+# Rows of every kind, registered as the programs do (a login calling the functions) and the staff
+# as an administrator stores them.
+register_rows() { # KEY: a number of this round's own
+    local k=$1
+    own_sql ostravel -c "insert into ostravel.funcionario (rg, nome, cargo) values ('F${k}1', 'Mariana Souto', 'Agente'), ('F${k}2', 'José Lemos', null)"
+    login_sql <<SQL
+select spcadlocalizacao(${k}1, 'Pavilhão Norte');
+select spcadlocalizacao(${k}2, 'Ala de Saúde');
+select spcadsetor(${k}1, 'Setor A', '${k}1');
+select spcadsetor(${k}2, 'Setor B', ${k}2);
+select spcadcela(${k}1, 4, 'N', 'F${k}1', '${k}1');
+select spcadcela(${k}2, 1, 'S', 'F${k}2', '${k}2');
+select splogin('ana${k}', 'Ana Viana', 'segredo1');
+begin;
+select spcadfichapsico('Médio', 'Solteiro', 'ficha de D${k}1', 'Família visita');
+select spcaddetento('D${k}1', 'Carlos Prado', 'Caco', 'M', '1980-02-03', 'Recife', 'Pai', 'Mãe',
+                    '2020-05-06', null, 'Dr. Lima', 'Art. 155', 72.5, 1.75, 'Parda', 'S',
+                    'Castanhos', 'Pretos', 'Pedreiro', 2, 'Cicatriz', 'Nenhuma', ${k}1);
+commit;
+begin;
+select spcadfichapsico('Superior', 'Casado', 'ficha de D${k}2', null);
+select spcaddetento('D${k}2', 'Rui Mota', null, 'M', '1975-12-31', null, null, null,
+                    '2021-01-01', '2023-01-01', null, null, null, null, null, null,
+                    null, null, null, 1, null, null, ${k}2);
+commit;
+SQL
+}
+# The rows of the tables that the first release has, in its columns.
+rows() {
+    local table
+    for table in "${!RELEASE_COLUMNS[@]}"; do
+        echo "== $table"
+        own_sql ostravel -c "copy (select ${RELEASE_COLUMNS[$table]} from ostravel.$table order by 1) to stdout"
+    done
+}
+
+# ---- the first release, with rows ----
+first=${RELEASES[0]}
+mkdir "$TEST_TMP/${first% *}"
+git -C "$SRC" archive "${first#* }" server/postgresql | tar -x -C "$TEST_TMP/${first% *}"
+chmod -R a+rX "$TEST_TMP/${first% *}"
+own_sql postgres -c "create database ostravel encoding 'UTF8' template template0"
+own_sql ostravel -v app_role="$LOGIN" -f "$TEST_TMP/${first% *}/server/postgresql/load.sql" >/dev/null
+register_rows 1
+declare -A RELEASE_COLUMNS
+while IFS='|' read -r table columns; do
+    RELEASE_COLUMNS[$table]=$columns
+done < <(own_sql ostravel -c "select table_name, string_agg(quote_ident(column_name), ', ' order by ordinal_position)
+                                from information_schema.columns where table_schema = 'ostravel' group by 1")
+expect_equal "the first release has its seven tables" 7 "${#RELEASE_COLUMNS[@]}"
+expect_equal "ostravel-server version of the first release" "${first% *}" "$("$COMMAND" version)"
+rows >"$TEST_TMP/rows-before"
+full_state >"$TEST_TMP/state-before"
+
+# ---- upgrades that fail midway leave it exactly as it was ----
+# Each: the file the failure is added to and what it runs there. The last one is killed by the
+# server (a backend terminated while the upgrade waits), as a lost connection would end it.
+while IFS='|' read -r what file sql args; do
+    rm -rf "$TEST_TMP/broken"
+    cp -r "$SRC/server" "$TEST_TMP/broken"
+    printf '\n%s\n' "$sql" >>"$TEST_TMP/broken/postgresql/$file"
+    chmod -R a+rX "$TEST_TMP/broken"
+    if [[ "$sql" == *pg_sleep* ]]; then
+        # shellcheck disable=SC2086 # args are words
+        "$TEST_TMP/broken/ostravel-server" upgrade $args >"$TEST_TMP/out" 2>&1 &
+        pid=$!
+        until [[ "$(own_sql postgres -c "select count(*) from pg_stat_activity where datname = 'ostravel' and query like '%pg_sleep(600)%' and pid <> pg_backend_pid()")" == 1 ]]; do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        own_sql postgres -c "select pg_terminate_backend(pid) from pg_stat_activity where datname = 'ostravel' and query like '%pg_sleep(600)%' and pid <> pg_backend_pid()" >/dev/null
+        rc=0
+        wait "$pid" || rc=$?
+    else
+        rc=0
+        # shellcheck disable=SC2086
+        "$TEST_TMP/broken/ostravel-server" upgrade $args >"$TEST_TMP/out" 2>&1 || rc=$?
+    fi
+    expect_equal "upgrade failing $what: exit code" 1 "$rc"
+    grep -q "upgrade failed, nothing changed" "$TEST_TMP/out" ||
+        fail "upgrade failing $what said: $(cat "$TEST_TMP/out")"
+    full_state >"$TEST_TMP/state-after"
+    if diff -u "$TEST_TMP/state-before" "$TEST_TMP/state-after" >"$TEST_TMP/diff"; then
+        pass "upgrade failing $what: database and roles exactly as before"
+    else
+        fail "upgrade failing $what changed the database: $(head -n 40 "$TEST_TMP/diff")"
+    fi
+done <<'EOF'
+in the middle of the step, after a change|upgrade/1.0--1.1.sql|CREATE TABLE ostravel.antes_da_falha (x int); SELECT 1/0;|
+after the functions and grants|grants.sql|SELECT 1/0;|
+after the version record and the database's rights|database.sql|SELECT 1/0;|
+at the login's settings|roles.sql|SELECT 1/0;|--login ulmar42
+when its server process is ended|database.sql|SELECT pg_sleep(600);|
+EOF
+
+# ---- the upgrade ----
+out=$("$COMMAND" upgrade 2>&1) || fail "upgrade: $out"
+expect_equal "upgrade says what it did" \
+    "ostravel-server: upgraded database ostravel from version ${first% *} to $VERSION" "$out"
+expect_equal "the version after the upgrade" "$VERSION" "$("$COMMAND" version)"
+expect_equal "versao() for the programs' login" "$VERSION" "$(login_sql -c 'select ostravel.versao()')"
+rows >"$TEST_TMP/rows-after"
+if diff -u "$TEST_TMP/rows-before" "$TEST_TMP/rows-after" >"$TEST_TMP/diff"; then
+    pass "every row of the first release is there after the upgrade"
+else
+    fail "rows changed by the upgrade: $(head -n 40 "$TEST_TMP/diff")"
+fi
+expect_equal "each inmate still linked to its own psychological record" "D11:ficha de D11,D12:ficha de D12" \
+    "$(own_sql ostravel -c "select string_agg(d.rg || ':' || f.obs_medicas, ',' order by d.rg)
+                              from ostravel.detento d join ostravel.ficha_psico f using (idficha)")"
+
+# A second run, by either command, changes nothing.
+full_state >"$TEST_TMP/state-before"
+for run in upgrade install; do
+    out=$("$COMMAND" "$run" 2>&1) || fail "$run again: $out"
+    expect_equal "$run again says so" \
+        "ostravel-server: database ostravel already holds version $VERSION: nothing changed" "$out"
+done
+full_state >"$TEST_TMP/state-after"
+if diff -u "$TEST_TMP/state-before" "$TEST_TMP/state-after" >"$TEST_TMP/diff"; then
+    pass "a second run changed nothing"
+else
+    fail "a second run changed: $(head -n 40 "$TEST_TMP/diff")"
+fi
+
+# The programs' data module registers against it, and the lookups read the old rows.
+driver=""
+for f in /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so; do
+    [[ -f "$f" ]] && driver=$f && break
+done
+printf '[PostgreSQL Unicode]\nDriver = %s\nCommLog = 0\nDebug = 0\n' "$driver" >"$TEST_TMP/odbcinst.ini"
+printf '[varzelia_odbc_dbgrad]\nDriver = %s\nServername = 127.0.0.1\nPort = %s\nDatabase = ostravel\n' \
+    "$driver" "$OWN_PORT" >"$TEST_TMP/odbc.ini"
+(
+    umask 077
+    printf '[database]\nuser=%s\npassword=%s\n' "$LOGIN" "$LOGIN_PW" >"$TEST_TMP/connection.ini"
+)
+worker=$(ODBCSYSINI="$TEST_TMP" ODBCINI="$TEST_TMP/odbc.ini" OSTRAVEL_CONFIG="$TEST_TMP/connection.ini" \
+    "$WORKER" 7 11 4 </dev/null 2>&1) || fail "the data module after the upgrade: $worker"
+expect_equal "the data module registers after the upgrade" 4 "$(grep -c '^stored ' <<<"$worker")"
+expect_equal "its registrations are stored" "2|2" \
+    "$(own_sql ostravel -c "select (select count(*) from ostravel.localizacao where numlocaliz between 7000 and 7999),
+                                   (select count(*) from ostravel.detento d join ostravel.ficha_psico f using (idficha) where d.rg like 'W%')")"
+expect_equal "the lookups read the first release's rows" "F11,F12|11,12|11,12" \
+    "$(login_sql -c "select (select string_agg(rg, ',' order by rg) from funcionario),
+                            (select string_agg(numlocaliz::text, ',' order by numlocaliz) from localizacao where numlocaliz < 100),
+                            (select string_agg(numcela::text, ',' order by numcela) from cela)")"
+
+# ---- the same schema as a fresh install ----
+# Differences expected between an upgraded and a fresh database (sed expressions that remove
+# them from both dumps), each with its reason. None so far.
+EXPECTED_DIFFERENCES=()
+schema() {
+    dump pg_dump --schema-only --create -d ostravel | sed "${EXPECTED_DIFFERENCES[@]/#/-e}" -e ''
+    dump pg_dumpall --roles-only
+}
+schema >"$TEST_TMP/schema-upgraded"
+own_sql postgres -c "drop database ostravel"
+out=$("$COMMAND" install --login "$LOGIN" 2>&1) || fail "fresh install: $out"
+expect_equal "fresh install says what it did" "ostravel-server: installed version $VERSION into database ostravel (owner ostravel_owner, group ostravel_app)
+ostravel-server: login $LOGIN is a member of ostravel_app
+ostravel-server: created the database \"ostravel\" (UTF8) for it" "$out"
+schema >"$TEST_TMP/schema-fresh"
+if diff -u "$TEST_TMP/schema-fresh" "$TEST_TMP/schema-upgraded" >"$TEST_TMP/diff"; then
+    pass "the upgraded schema is the fresh install's (pg_dump --schema-only, roles)"
+else
+    fail "the upgraded schema differs from a fresh install's:
+$(cat "$TEST_TMP/diff")"
+fi
+finish
