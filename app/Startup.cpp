@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/uPrinc.h"
+#include "data/ConnectionSettings.h"
 #include "data/uDM.h"
 #include "forms/uCadastrarCela.h"
 #include "forms/uCadastrarDetento.h"
@@ -8,6 +9,7 @@
 #include "forms/uCadastroLocalizacao.h"
 #include "forms/uCadastroSetores.h"
 #include "platform/core/CoreDumps.h"
+#include "platform/core/ProgramInfo.h"
 #include "platform/ui/Forms.h"
 
 void CreateOrvantoObjects() {
@@ -22,6 +24,16 @@ void CreateOrvantoObjects() {
 }
 
 int RunOrvanto(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerVersionOrHelp(
+            argc, argv, "Orvanto",
+            u"usage: Orvanto [--help | --version]\n\n"
+            u"The main menu of the prison administration's database: registers locations,\n"
+            u"sectors, cells, users and inmates through the ODBC data source\n"
+            u"varzelia_odbc_dbgrad. Any other argument is ignored.\n\n"
+            u"  --help     print this help and exit\n"
+            u"  --version  print the version and exit\n\n"_qs +
+                SettingsHelp() + u"See Orvanto(1).\n"_qs))
+        return *answered;
     DisableCoreDumps(); // before any password is read
     TApplication application(argc, argv);
     CreateOrvantoObjects();

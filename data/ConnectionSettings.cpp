@@ -171,3 +171,11 @@ ConnectionSettings LoadConnectionSettings() {
         s.missingPassword = MissingPassword(files);
     return s;
 }
+
+QString SettingsHelp() {
+    return u"Settings ([database] user, password, login_timeout, statement_timeout):\n"
+           u"  ~/.config/ostravel/connection.ini over /etc/xdg/ostravel/connection.ini, key by "
+           u"key,\n"
+           u"  or the one file OSTRAVEL_CONFIG names; OSTRAVEL_DB_USER and OSTRAVEL_DB_PASSWORD\n"
+           u"  over both. A file with a password must have mode 600.\n"_qs;
+}

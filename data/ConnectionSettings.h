@@ -64,3 +64,6 @@ struct ConnectionSettings {
 // of seconds from 1 to 3600 (the message names the file and the key). Called while connecting,
 // the error gets its line in the log under ostravel.settings.
 ConnectionSettings LoadConnectionSettings();
+
+// Where the settings come from, in a few lines for the programs' --help.
+QString SettingsHelp();

@@ -1,8 +1,10 @@
 #include "login_app/QuelbrinStartup.h"
 
+#include "data/ConnectionSettings.h"
 #include "data/uDM.h"
 #include "forms/uCadastrarLogin.h"
 #include "platform/core/CoreDumps.h"
+#include "platform/core/ProgramInfo.h"
 #include "platform/ui/Forms.h"
 
 namespace {
@@ -25,6 +27,15 @@ void CreateQuelbrinObjects() {
 }
 
 int RunQuelbrin(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerVersionOrHelp(
+            argc, argv, "Quelbrin",
+            u"usage: Quelbrin [--help | --version]\n\n"
+            u"Registers the users (logins) of the prison administration's database through\n"
+            u"the ODBC data source varzelia_odbc_dbgrad. Any other argument is ignored.\n\n"
+            u"  --help     print this help and exit\n"
+            u"  --version  print the version and exit\n\n"_qs +
+                SettingsHelp() + u"See Quelbrin(1).\n"_qs))
+        return *answered;
     DisableCoreDumps(); // before any password is read
     TApplication application(argc, argv);
     CreateQuelbrinObjects();

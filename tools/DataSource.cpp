@@ -73,7 +73,28 @@ std::optional<Server> ParseServer(const QString& text, int defaultPort) {
 QString UsageLine() {
     return u"usage: ostravel-dsn [--user-dsn | --system-dsn] --server HOST[:PORT] "
            u"[--server HOST[:PORT]...] [--port PORT] [--database NAME] [--pooler] | "
-           u"ostravel-dsn --check"_qs;
+           u"ostravel-dsn --check | ostravel-dsn --help | ostravel-dsn --version"_qs;
+}
+
+QString HelpText() {
+    return UsageLine() +
+           u"\n\n"
+           u"Writes the ODBC data source varzelia_odbc_dbgrad of Orvanto and Quelbrin through\n"
+           u"odbcinst (psqlODBC's Unicode driver, its log files off), replacing an older one;\n"
+           u"or checks that the programs can connect with it.\n\n"
+           u"  --server HOST[:PORT]  the server: a name, an address or a Unix socket folder;\n"
+           u"                        given again, a standby (the writable server is taken)\n"
+           u"  --port PORT           the port of the servers given without one (default 5432)\n"
+           u"  --database NAME       the database (default ostravel)\n"
+           u"  --pooler              the servers are PgBouncers in transaction pooling\n"
+           u"  --user-dsn            into the user's data sources (~/.odbc.ini or ODBCINI; the\n"
+           u"                        default)\n"
+           u"  --system-dsn          into the system's (/etc/odbc.ini; needs root)\n"
+           u"  --check               connect as the programs do and print ok: or failed:\n"
+           u"  --help                print this help and exit\n"
+           u"  --version             print the version and exit\n\n"
+           u"Exit status: 0 done (or the check connected), 1 failed, 2 bad arguments.\n"
+           u"See ostravel-dsn(1).\n"_qs;
 }
 
 ParsedArguments ParseArguments(const QStringList& arguments) {

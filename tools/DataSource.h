@@ -33,6 +33,8 @@ struct ParsedArguments {
 };
 ParsedArguments ParseArguments(const QStringList& arguments);
 QString UsageLine();
+// The usage line, every option with what it does, the exit codes (for --help).
+QString HelpText();
 
 // The data source's section, ready for `odbcinst -i -s -f`.
 QString DataSourceTemplate(const DataSourceOptions& options);

@@ -2,6 +2,7 @@
 // (--check) connects as the programs do and says in one line whether that works.
 // Exit codes: 0 done / works, 1 failed, 2 bad arguments.
 #include "data/uDM.h"
+#include "platform/core/ProgramInfo.h"
 #include "platform/db/EngineLog.h"
 #include "tools/DataSource.h"
 
@@ -160,6 +161,9 @@ int Check() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered =
+            AnswerVersionOrHelp(argc, argv, "ostravel-dsn", HelpText()))
+        return *answered;
     QCoreApplication app(argc, argv);
     const ParsedArguments parsed = ParseArguments(app.arguments().mid(1));
     if (!parsed.options) {
