@@ -51,8 +51,11 @@ TEST(SettingsPrecedence, TheUsersFileWinsOverTheSystemsKeyByKeyAndTheEnvironment
     const QString n = QString::number(UniqueNumber());
     const QString sysUser = u"prec_s_"_qs + n, homeUser = u"prec_h_"_qs + n,
                   envUser = u"prec_e_"_qs + n;
-    for (const QString& role : {sysUser, homeUser, envUser})
+    // Only the installation's group may connect to its database; these logins need no more.
+    for (const QString& role : {sysUser, homeUser, envUser}) {
         AdminExec(u"create role %1 login password 'unused-%2'"_qs.arg(role, n));
+        AdminExec(u"grant connect on database ostravel to %1"_qs.arg(role));
+    }
     const QString sysPw = u"Pw-sys;1"_qs, homePw = u"Pw-home}2"_qs, envPw = u"Pw env 3"_qs;
 
     // Each file: absent, present with neither key, with one, with both. The environment: each
@@ -152,8 +155,10 @@ TEST(SettingsPrecedence, TheUsersFileWinsOverTheSystemsKeyByKeyAndTheEnvironment
         }
     }
     EXPECT_EQ(logins, 68); // every case with a password and a user of the table's own
-    for (const QString& role : {sysUser, homeUser, envUser})
+    for (const QString& role : {sysUser, homeUser, envUser}) {
+        AdminExec(u"revoke connect on database ostravel from "_qs + role);
         AdminExec(u"drop role "_qs + role);
+    }
 }
 
 } // namespace

@@ -207,12 +207,15 @@ TEST(Connection, APasswordWithSeparatorsAndBracesLogsIn) {
     const QString password = u"a;b}c{d=e' \\ ç"_qs;
     AdminExec(u"create role "_qs + role + u" login password '"_qs +
               QString(password).replace(u'\'', u"''"_qs) + u'\'');
+    // Only the installation's group may connect to its database; this login needs no more.
+    AdminExec(u"grant connect on database ostravel to "_qs + role);
     auto db = AppDatabase(false);
     db->Params = {u"USER NAME="_qs + role, u"PASSWORD="_qs + password};
     TQuery q;
     q.Database = db.get();
     q.SQL = {u"select current_user"_qs};
     EXPECT_EQ(q.ReadFirstColumn(), QStringList{role});
+    AdminExec(u"revoke connect on database ostravel from "_qs + role);
     AdminExec(u"drop role "_qs + role);
 }
 
