@@ -21,44 +21,54 @@ AS $$
 DECLARE
     v_pendente text := current_setting('ostravel.ficha_pendente', true);
     v_longo    text;
+    v_campo    text;
     v_id       integer;
     v_medida   text;
     v_duplicado text := format('Já existe um detento com o RG ''%s''.', rgp);
 BEGIN
-    PERFORM recusa(coalesce(btrim(rgp) = '', true), '23502', 'O RG do detento é obrigatório.');
-    PERFORM recusa(nomep IS NULL, '23502', 'O nome do detento é obrigatório.');
-    SELECT format('%s deve ter no máximo %s caracteres.', campo, maximo) INTO v_longo
-      FROM (VALUES (rgp, 7, 'O RG do detento'), (nomep, 50, 'O nome do detento'),
-                   (vulgop, 50, 'O vulgo do detento'), (naturalidadep, 100, 'A naturalidade'),
-                   (nome_paip, 50, 'O nome do pai'), (nome_maep, 50, 'O nome da mãe'),
-                   (responsavelp, 50, 'O responsável'), (condenacaop, 50, 'A condenação'),
-                   (tatuagemp, 7, 'A tatuagem'), (ultocupacaop, 50, 'A última ocupação'),
-                   (sinalcaracp, 50, 'O sinal característico'),
-                   (deficienciap, 50, 'O campo de deficiências')) AS limite (valor, maximo, campo)
+    PERFORM recusa(coalesce(btrim(rgp) = '', true), '23502', 'O RG do detento é obrigatório.', 'rgp');
+    PERFORM recusa(nomep IS NULL, '23502', 'O nome do detento é obrigatório.', 'nomep');
+    SELECT format('%s deve ter no máximo %s caracteres.', campo, maximo), parametro
+      INTO v_longo, v_campo
+      FROM (VALUES (rgp, 7, 'O RG do detento', 'rgp'), (nomep, 50, 'O nome do detento', 'nomep'),
+                   (vulgop, 50, 'O vulgo do detento', 'vulgop'),
+                   (naturalidadep, 100, 'A naturalidade', 'naturalidadep'),
+                   (nome_paip, 50, 'O nome do pai', 'nome_paip'),
+                   (nome_maep, 50, 'O nome da mãe', 'nome_maep'),
+                   (responsavelp, 50, 'O responsável', 'responsavelp'),
+                   (condenacaop, 50, 'A condenação', 'condenacaop'),
+                   (tatuagemp, 7, 'A tatuagem', 'tatuagemp'),
+                   (ultocupacaop, 50, 'A última ocupação', 'ultocupacaop'),
+                   (sinalcaracp, 50, 'O sinal característico', 'sinalcaracp'),
+                   (deficienciap, 50, 'O campo de deficiências', 'deficienciap'))
+           AS limite (valor, maximo, campo, parametro)
      WHERE char_length(valor) > maximo
      LIMIT 1;
-    PERFORM recusa(v_longo IS NOT NULL, '22001', v_longo);
+    PERFORM recusa(v_longo IS NOT NULL, '22001', v_longo, v_campo);
     PERFORM recusa(rgp ~ '^[[:space:]]|[[:space:]]$', '23514',
-                   'O RG do detento não pode começar nem terminar com espaços.');
-    PERFORM recusa(dat_nascp IS NULL, '23502', 'A data de nascimento é obrigatória.');
-    PERFORM recusa(dat_entradap IS NULL, '23502', 'A data de entrada é obrigatória.');
+                   'O RG do detento não pode começar nem terminar com espaços.', 'rgp');
+    PERFORM recusa(dat_nascp IS NULL, '23502', 'A data de nascimento é obrigatória.', 'dat_nascp');
+    PERFORM recusa(dat_entradap IS NULL, '23502', 'A data de entrada é obrigatória.', 'dat_entradap');
     PERFORM recusa(dat_nascp > localtimestamp, '23514',
-                   'A data de nascimento não pode estar no futuro.');
+                   'A data de nascimento não pode estar no futuro.', 'dat_nascp');
     PERFORM recusa(dat_nascp > dat_entradap, '23514',
-                   'A data de nascimento não pode ser posterior à data de entrada.');
+                   'A data de nascimento não pode ser posterior à data de entrada.', 'dat_nascp');
     PERFORM recusa(coalesce(dat_saidap < dat_entradap, false), '23514',
-                   'A data de saída não pode ser anterior à data de entrada.');
+                   'A data de saída não pode ser anterior à data de entrada.', 'dat_saidap');
     SELECT CASE WHEN valor IN ('NaN', 'Infinity', '-Infinity')
                 THEN format('%s deve ser um número finito.', campo)
-                ELSE format('%s não pode ser %s.', campo, negativo) END INTO v_medida
-      FROM (VALUES (pesop, 'O peso do detento', 'negativo'),
-                   (alturap, 'A altura do detento', 'negativa')) AS m (valor, campo, negativo)
+                ELSE format('%s não pode ser %s.', campo, negativo) END, parametro
+      INTO v_medida, v_campo
+      FROM (VALUES (pesop, 'O peso do detento', 'negativo', 'pesop'),
+                   (alturap, 'A altura do detento', 'negativa', 'alturap'))
+           AS m (valor, campo, negativo, parametro)
      WHERE valor IN ('NaN', 'Infinity', '-Infinity') OR valor < 0
      LIMIT 1;
-    PERFORM recusa(v_medida IS NOT NULL, '23514', v_medida);
+    PERFORM recusa(v_medida IS NOT NULL, '23514', v_medida, v_campo);
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23503',
-                   format('Não existe cela com o número %s.', coalesce(numcelap::text, '(nenhum)')));
-    PERFORM recusa(EXISTS (SELECT 1 FROM detento d WHERE d.rg = rgp), '23505', v_duplicado);
+                   format('Não existe cela com o número %s.', coalesce(numcelap::text, '(nenhum)')),
+                   'numcelap');
+    PERFORM recusa(EXISTS (SELECT 1 FROM detento d WHERE d.rg = rgp), '23505', v_duplicado, 'rgp');
 
     -- The record of this transaction: "<idficha>:<one-time key>".
     IF v_pendente ~ '^[0-9]+:[0-9a-f-]{36}$' THEN
@@ -82,6 +92,6 @@ BEGIN
 EXCEPTION
     -- Another session registered the same RG between the check and the insert.
     WHEN unique_violation THEN
-        PERFORM recusa(true, '23505', v_duplicado);
+        PERFORM recusa(true, '23505', v_duplicado, 'rgp');
 END;
 $$;

@@ -15,7 +15,7 @@ DECLARE
     v_id    integer;
 BEGIN
     PERFORM recusa(char_length(obs_medicasp) > 100, '22001',
-                   'As observações médicas devem ter no máximo 100 caracteres.');
+                   'As observações médicas devem ter no máximo 100 caracteres.', 'obs_medicasp');
     INSERT INTO ficha_psico (escolaridade, estado_civil, obs_medicas, relacionamentos, chave_vinculo)
     VALUES (escolaridadep, estadocivilp, obs_medicasp, relacsp, v_chave)
     RETURNING idficha INTO v_id;

@@ -7,15 +7,18 @@ AS $$
 DECLARE
     v_duplicada text := format('Já existe uma localização com o número %s.', numlocalizp);
 BEGIN
-    PERFORM recusa(numlocalizp IS NULL, '23502', 'O número da localização é obrigatório.');
-    PERFORM recusa(numlocalizp < 0, '23514', 'O número da localização não pode ser negativo.');
-    PERFORM recusa(nomelocalizp IS NULL, '23502', 'O nome da localização é obrigatório.');
+    PERFORM recusa(numlocalizp IS NULL, '23502', 'O número da localização é obrigatório.',
+                   'numlocalizp');
+    PERFORM recusa(numlocalizp < 0, '23514', 'O número da localização não pode ser negativo.',
+                   'numlocalizp');
+    PERFORM recusa(nomelocalizp IS NULL, '23502', 'O nome da localização é obrigatório.',
+                   'nomelocalizp');
     PERFORM recusa(EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = numlocalizp), '23505',
-                   v_duplicada);
+                   v_duplicada, 'numlocalizp');
     INSERT INTO localizacao (numlocaliz, nome) VALUES (numlocalizp, nomelocalizp);
 EXCEPTION
     -- Another session registered the same number between the check and the insert.
     WHEN unique_violation THEN
-        PERFORM recusa(true, '23505', v_duplicada);
+        PERFORM recusa(true, '23505', v_duplicada, 'numlocalizp');
 END;
 $$;

@@ -6,20 +6,22 @@ LANGUAGE plpgsql SECURITY DEFINER
 SET search_path = ostravel, pg_temp
 AS $$
 DECLARE
-    v_localiz   integer := texto_para_inteiro(numlocalizp, 'A localização');
+    v_localiz   integer := texto_para_inteiro(numlocalizp, 'A localização', 'numlocalizp');
     v_duplicado text    := format('Já existe um setor com o número %s.', numsetorp);
 BEGIN
-    PERFORM recusa(numsetorp IS NULL, '23502', 'O número do setor é obrigatório.');
-    PERFORM recusa(numsetorp < 0, '23514', 'O número do setor não pode ser negativo.');
-    PERFORM recusa(nomep IS NULL, '23502', 'O nome do setor é obrigatório.');
+    PERFORM recusa(numsetorp IS NULL, '23502', 'O número do setor é obrigatório.', 'numsetorp');
+    PERFORM recusa(numsetorp < 0, '23514', 'O número do setor não pode ser negativo.',
+                   'numsetorp');
+    PERFORM recusa(nomep IS NULL, '23502', 'O nome do setor é obrigatório.', 'nomep');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
-                   format('Não existe localização com o número %s.', v_localiz));
-    PERFORM recusa(EXISTS (SELECT 1 FROM setor s WHERE s.numsetor = numsetorp), '23505', v_duplicado);
+                   format('Não existe localização com o número %s.', v_localiz), 'numlocalizp');
+    PERFORM recusa(EXISTS (SELECT 1 FROM setor s WHERE s.numsetor = numsetorp), '23505', v_duplicado,
+                   'numsetorp');
     INSERT INTO setor (numsetor, nome, numlocaliz) VALUES (numsetorp, nomep, v_localiz);
 EXCEPTION
     -- Another session registered the same number between the check and the insert.
     WHEN unique_violation THEN
-        PERFORM recusa(true, '23505', v_duplicado);
+        PERFORM recusa(true, '23505', v_duplicado, 'numsetorp');
 END;
 $$;
 

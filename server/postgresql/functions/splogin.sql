@@ -10,22 +10,25 @@ DECLARE
     v_duplicado text := format('Já existe um usuário com o login ''%s''.', splogin.login);
 BEGIN
     PERFORM recusa(coalesce(btrim(splogin.login, E' \t\r\n\f\v') = '', true), '23514',
-                   'O login do usuário é obrigatório.');
+                   'O login do usuário é obrigatório.', 'login');
     PERFORM recusa(splogin.login ~ '^[[:space:]]|[[:space:]]$', '23514',
-                   'O login do usuário não pode começar nem terminar com espaços.');
+                   'O login do usuário não pode começar nem terminar com espaços.', 'login');
     PERFORM recusa(char_length(splogin.login) > 50, '22001',
-                   'O login do usuário deve ter no máximo 50 caracteres.');
-    PERFORM recusa(splogin.nome IS NULL, '23502', 'O nome do usuário é obrigatório.');
+                   'O login do usuário deve ter no máximo 50 caracteres.', 'login');
+    PERFORM recusa(splogin.nome IS NULL, '23502', 'O nome do usuário é obrigatório.', 'nome');
     PERFORM recusa(char_length(splogin.nome) > 100, '22001',
-                   'O nome do usuário deve ter no máximo 100 caracteres.');
-    PERFORM recusa(coalesce(splogin.pass = '', true), '23514', 'A senha do usuário é obrigatória.');
-    PERFORM recusa(char_length(splogin.pass) > 8, '23514', 'A senha deve ter no máximo 8 caracteres.');
-    PERFORM recusa(EXISTS (SELECT 1 FROM usuario u WHERE u.login = splogin.login), '23505', v_duplicado);
+                   'O nome do usuário deve ter no máximo 100 caracteres.', 'nome');
+    PERFORM recusa(coalesce(splogin.pass = '', true), '23514', 'A senha do usuário é obrigatória.',
+                   'pass');
+    PERFORM recusa(char_length(splogin.pass) > 8, '23514', 'A senha deve ter no máximo 8 caracteres.',
+                   'pass');
+    PERFORM recusa(EXISTS (SELECT 1 FROM usuario u WHERE u.login = splogin.login), '23505', v_duplicado,
+                   'login');
     INSERT INTO usuario (login, nome, senha_hash)
     VALUES (splogin.login, splogin.nome, pgcrypto.crypt(splogin.pass, pgcrypto.gen_salt('bf', 12)));
 EXCEPTION
     -- Another session registered the same login between the check and the insert.
     WHEN unique_violation THEN
-        PERFORM recusa(true, '23505', v_duplicado);
+        PERFORM recusa(true, '23505', v_duplicado, 'login');
 END;
 $$;
