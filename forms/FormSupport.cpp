@@ -3,6 +3,8 @@
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBTables.h"
+#include "platform/db/Refusal.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/StdCtrls.h"
@@ -40,4 +42,18 @@ TDateTime FieldToDateTime(TMaskEdit* field) {
             throw InvalidDateTime(t);
         return StrToDateTime(t);
     });
+}
+
+void ShowDatabaseError(const EDBEngineError& error, const QString& formText,
+                       std::initializer_list<ParamField> fields) {
+    if (error.IsRefusal() && !error.Parameter().isEmpty()) {
+        for (const ParamField& f : fields) {
+            if (error.Parameter().compare(QString::fromUtf16(f.parameter), Qt::CaseInsensitive) ==
+                0) {
+                TForm::FocusField(f.field);
+                break;
+            }
+        }
+    }
+    MessageDlg(formText + u'\n' + ClerkReason(error), mtError, mbOK, 0);
 }

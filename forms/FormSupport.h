@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
+class EDBEngineError;
 class TComboBox;
 class TMaskEdit;
 class TQuery;
@@ -22,3 +25,15 @@ double FieldToFloat(QWidget* field, const QString& text);
 // A date field's text read: a date with an empty position of its mask (a year of two or three
 // digits, a day of one) fails as a text that is no date, with the date-and-time message.
 TDateTime FieldToDateTime(TMaskEdit* field);
+
+// The field that fills a stored procedure's parameter (named as the data module declares it).
+struct ParamField {
+    const char16_t* parameter;
+    QWidget* field;
+};
+
+// A registration's engine error: the form's fixed text as the dialog's first line and, below
+// it, why (the server's reason for a refusal by its rules, else a short reason of ours). A
+// refusal that names a parameter first puts the focus, text selected, on the field filling it.
+void ShowDatabaseError(const EDBEngineError& error, const QString& formText,
+                       std::initializer_list<ParamField> fields);

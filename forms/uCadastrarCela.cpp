@@ -5,7 +5,6 @@
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
 #include "platform/db/DBTables.h"
-#include "platform/ui/Dialogs.h"
 
 TfrmCadastroCelas* frmCadastroCelas = nullptr;
 
@@ -52,8 +51,13 @@ void TfrmCadastroCelas::btnCadastrarClick() {
         sp.Param(4).SetAsString(cbLocalizacaoCela->Text());
         sp.ExecProc();
         // A successful registration shows nothing.
-    } catch (const EDBEngineError&) {
-        MessageDlg(u"Problemas com o Banco de Dados"_qs, mtError, mbOK, 0);
+    } catch (const EDBEngineError& e) {
+        ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
+                          {{u"NUMCELAP", edtnumCela},
+                           {u"CAPACIDADEP", edtCapacidadeCela},
+                           {u"EHESPECIALP", cbCelaEspecial},
+                           {u"RGRESPONSAVELP", cbRGResp},
+                           {u"LOCALIZACAOP", cbLocalizacaoCela}});
     }
 }
 

@@ -147,8 +147,35 @@ void TfrmCadastrarDetento::btnCadastrarClick() {
         detento.ExecProc();
         transaction.Commit();
         ShowMessage(u"Detento Cadastrado com sucesso!"_qs);
-    } catch (const EDBEngineError&) {
-        MessageDlg(u"Problemas com o Banco de Dados"_qs, mtError, mbOK, 0);
+    } catch (const EDBEngineError& e) {
+        ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
+                          {{u"ESCOLARIDADEP", cbEscolaridade},
+                           {u"ESTADOCIVILP", cbEstCivil},
+                           {u"OBS_MEDICASP", edtObs},
+                           {u"RELACSP", edtRelacs},
+                           {u"RGP", edtRGDetento},
+                           {u"NOMEP", edtnomeDetento},
+                           {u"VULGOP", edtVulgo},
+                           {u"SEXOP", cbSexo},
+                           {u"DAT_NASCP", mskDatNasc},
+                           {u"NATURALIDADEP", edtNaturalid},
+                           {u"NOME_PAIP", edtnomePai},
+                           {u"NOME_MAEP", edtNomeMae},
+                           {u"DAT_ENTRADAP", mskDatEnt},
+                           {u"DAT_SAIDAP", mskDatSaida},
+                           {u"RESPONSAVELP", edtResponsavel},
+                           {u"CONDENACAOP", edtCondenacao},
+                           {u"PESOP", edtPeso},
+                           {u"ALTURAP", edtAltura},
+                           {u"CORP", cbCorPele},
+                           {u"TATUAGEMP", edtTatuagem},
+                           {u"OLHOSP", edtCorOlhos},
+                           {u"CABELOSP", cbCabelo1},
+                           {u"ULTOCUPACAOP", edtultOcup},
+                           {u"GRAUPERICULOSIDADEP", cbGrauperic},
+                           {u"SINALCARACP", edtSinalCarac},
+                           {u"DEFICIENCIAP", edtdeficiencias},
+                           {u"NUMCELAP", cbCela}});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ui_uCadastrarLogin.h"
 
 #include "data/uDM.h"
+#include "forms/FormSupport.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/Dialogs.h"
 
@@ -40,8 +41,9 @@ void TfrmCadastrarUsuario::bntCadastrarClick() {
         sp.Param(2).SetAsString(mskPassword->Text());
         sp.ExecProc();
         ShowMessage(u"Usuário Cadastrado com sucesso!"_qs);
-    } catch (const EDBEngineError&) {
-        MessageDlg(u"Problemas com o Banco de Dados"_qs, mtError, mbOK, 0);
+    } catch (const EDBEngineError& e) {
+        ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
+                          {{u"LOGIN", edtLogin}, {u"NOME", edtNome}, {u"PASS", mskPassword}});
     }
 }
 

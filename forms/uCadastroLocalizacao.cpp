@@ -36,9 +36,11 @@ void TfrmCadastrolocalizacao::btnCadastrarLocalizacaoClick() {
         sp.Param(1).SetAsString(edtNomeLocalizacao->Text());
         sp.ExecProc();
         ShowMessage(u"Localização Cadastrado com sucesso!"_qs);
-    } catch (const EDBEngineError&) {
+    } catch (const EDBEngineError& e) {
         // Lower-case "banco de dados" on this form only.
-        MessageDlg(u"Problemas com o banco de dados"_qs, mtError, mbOK, 0);
+        ShowDatabaseError(
+            e, u"Problemas com o banco de dados"_qs,
+            {{u"NUMLOCALIZP", edtNumeroLocalizacao}, {u"NOMELOCALIZP", edtNomeLocalizacao}});
     }
 }
 

@@ -44,8 +44,11 @@ void TfrmCadastroSetores::btnCadastrarClick() {
         sp.Param(2).SetAsInteger(FieldToInt(cbNumLocSetor, cbNumLocSetor->Text()));
         sp.ExecProc();
         ShowMessage(u"Setor Cadastrado com sucesso!"_qs);
-    } catch (const EDBEngineError&) {
-        MessageDlg(u"Problemas com o Banco de Dados"_qs, mtError, mbOK, 0);
+    } catch (const EDBEngineError& e) {
+        ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
+                          {{u"NUMSETORP", edtNumeroSetor},
+                           {u"NOMEP", edtNomeSetor},
+                           {u"NUMLOCALIZP", cbNumLocSetor}});
     }
 }
 

@@ -12,6 +12,14 @@ public:
     const QString& SqlState() const noexcept { return sqlState_; }
     int NativeError() const noexcept { return nativeError_; }
 
+    // A refusal by the server's own rules (or the engine's refusal of a value it cannot send):
+    // the rule's reason, in the server's words, and the parameter it names (empty when it names
+    // none). Reason() is empty for every other error.
+    bool IsRefusal() const noexcept { return !reason_.isEmpty(); }
+    const QString& Reason() const noexcept { return reason_; }
+    const QString& Parameter() const noexcept { return parameter_; }
+    void SetRefusal(QString reason, QString parameter);
+
     // The connection settings could not be read (the settings file, not the engine, failed):
     // logged under ostravel.settings instead of ostravel.db.
     bool SettingsProblem() const noexcept { return settingsProblem_; }
@@ -23,6 +31,8 @@ public:
 private:
     QString sqlState_;
     int nativeError_;
+    QString reason_;
+    QString parameter_;
     bool settingsProblem_ = false;
     mutable bool logged_ = false;
 };

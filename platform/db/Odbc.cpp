@@ -1,5 +1,7 @@
 #include "platform/db/Odbc.h"
 
+#include "platform/db/Refusal.h"
+
 #ifdef _WIN32
 #include <windows.h> // the ODBC headers of Windows need its types
 #endif
@@ -37,6 +39,7 @@ QString FromWide(const SQLWCHAR* text, qsizetype length) {
 EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle,
                                 const QString& secret = QString()) {
     QStringList texts;
+    QString firstText;
     QString firstState;
     int firstNative = 0;
     for (SQLSMALLINT record = 1;; ++record) {
@@ -59,6 +62,7 @@ EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle,
             text = FromWide(buffer, length);
         }
         if (record == 1) {
+            firstText = text;
             firstState = FromWide(state, 5);
             firstNative = int(native);
         }
@@ -69,7 +73,9 @@ EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle,
     QString message = texts.join(u'\n');
     if (message.isEmpty())
         message = QStringLiteral("The ODBC driver reported an error without a message");
-    return EDBEngineError(ScrubSecret(message, secret), firstState, firstNative);
+    EDBEngineError error(ScrubSecret(message, secret), firstState, firstNative);
+    ReadRefusal(error, firstText);
+    return error;
 }
 
 // Throws DiagnosticsError unless rc is a success (SQL_NO_DATA counts as one).

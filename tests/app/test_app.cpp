@@ -125,10 +125,8 @@ TEST_F(MainMenu, EachButtonShowsItsFormModallyAndTheMenuStaysBlockedMeanwhile) {
         QPushButton* button;
         QString form;
     } cases[] = {
-        {Form1->Button1, u"frmCadastroCelas"_qs},
-        {Form1->Button2, u"frmCadastrarUsuario"_qs},
-        {Form1->Button3, u"frmCadastrolocalizacao"_qs},
-        {Form1->Button4, u"frmCadastroSetores"_qs},
+        {Form1->Button1, u"frmCadastroCelas"_qs},       {Form1->Button2, u"frmCadastrarUsuario"_qs},
+        {Form1->Button3, u"frmCadastrolocalizacao"_qs}, {Form1->Button4, u"frmCadastroSetores"_qs},
         {Form1->Button5, u"frmCadastrarDetento"_qs},
     };
     for (const Case& c : cases) {
@@ -209,7 +207,9 @@ TEST_F(MainMenu, WithTheServerUnreachableTheErrorComesWithTheFirstRegistration) 
     EXPECT_EQ(shown, u"frmCadastrolocalizacao"_qs);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
-    EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o banco de dados"_qs);
+    // The driver's English words stay in the log line.
+    EXPECT_EQ(Dialogs().shown[0].text,
+              u"Problemas com o banco de dados\nO servidor recusou o login desta estação."_qs);
 }
 
 } // namespace

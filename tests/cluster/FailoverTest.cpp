@@ -116,10 +116,12 @@ TEST_F(Failover, TheSameDataSourceWritesToThePromotedStandbyAndLosesNothingRepor
     // fill fails too, on the default error display with the engine's message.
     const std::vector<QString> refused = RegisterOnForms(u"5002"_qs, u"6002"_qs);
     ASSERT_EQ(refused.size(), 3u) << ::testing::PrintToString(refused);
-    EXPECT_EQ(refused[0], u"error: Problemas com o banco de dados"_qs);
+    EXPECT_EQ(refused[0],
+              u"error: Problemas com o banco de dados\nO servidor não foi alcançado."_qs);
     EXPECT_TRUE(refused[1].startsWith(u"application error: connection to server at"_qs));
     EXPECT_TRUE(refused[1].contains(u"session is read-only"_qs));
-    EXPECT_EQ(refused[2], u"error: Problemas com o Banco de Dados"_qs);
+    EXPECT_EQ(refused[2],
+              u"error: Problemas com o Banco de Dados\nO servidor não foi alcançado."_qs);
 
     Devdb(u"promote"_qs, dir.path());
     EXPECT_EQ(RegisterOnForms(u"5002"_qs, u"6002"_qs), kStored);

@@ -129,7 +129,8 @@ TEST_F(CellForm, EmptyComboBoxesGoAsEmptyStringsAndTheServerDecides) {
         EXPECT_EQ(std::get<QString>(p.GetValue()), QString()) << pos;
     }
     // The server refuses an empty location: the form's database text, nothing stored.
-    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{u"error: Problemas com o Banco de Dados\n"
+                                                      u"A localização '' não é um número."_qs});
     EXPECT_TRUE(StoredCell(cell).isEmpty());
 }
 
@@ -144,13 +145,15 @@ TEST_F(CellForm, ALocationTypedByHandThatIsNoNumberIsRefusedByTheServer) {
     ASSERT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
     EXPECT_EQ(Dialogs().shown[0].caption, u"Error"_qs);
-    EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o Banco de Dados"_qs);
+    EXPECT_EQ(Dialogs().shown[0].text,
+              u"Problemas com o Banco de Dados\nA localização 'abc' não é um número."_qs);
     EXPECT_TRUE(StoredCell(cell).isEmpty());
 }
 
 // Each combo box sends its text line as typed, however the button is pressed: never a listed
 // item that begins with it or that differs from it in case only.
 TEST_F(CellForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
+    const QString kSpecialMark = u"A marca de cela especial deve ser 'S' ou 'N'."_qs;
     // Listed in this order: an item and then the one it begins with ("RG40", "RG4").
     const QString rgLonger = InsertStaff(u"RG"_qs + Num(UniqueNumber()));
     const QString rg = InsertStaff(rgLonger.chopped(1));
@@ -167,15 +170,17 @@ TEST_F(CellForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
         TComboBox* TfrmCadastroCelas::*box;
         int parameter; // of spCadCela
         QString typed;
-        bool stored; // else refused by the server
+        QString refusal; // the server's reason; empty: stored
     } cases[] = {
-        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"S"_qs, true},
-        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"s"_qs, false}, // the server wants S or N
-        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"X"_qs, false},
-        {&TfrmCadastroCelas::cbRGResp, 3, rg, true},
-        {&TfrmCadastroCelas::cbRGResp, 3, rg.toLower(), false},
-        {&TfrmCadastroCelas::cbLocalizacaoCela, 4, loc, true},
-        {&TfrmCadastroCelas::cbLocalizacaoCela, 4, unlisted, false},
+        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"S"_qs, {}},
+        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"s"_qs, kSpecialMark}, // S or N only
+        {&TfrmCadastroCelas::cbCelaEspecial, 2, u"X"_qs, kSpecialMark},
+        {&TfrmCadastroCelas::cbRGResp, 3, rg, {}},
+        {&TfrmCadastroCelas::cbRGResp, 3, rg.toLower(),
+         u"Não existe funcionário com o RG '%1'."_qs.arg(rg.toLower())},
+        {&TfrmCadastroCelas::cbLocalizacaoCela, 4, loc, {}},
+        {&TfrmCadastroCelas::cbLocalizacaoCela, 4, unlisted,
+         u"Não existe localização com o número %1."_qs.arg(unlisted)},
     };
     for (const Case& c : cases) {
         for (const Press how : EveryPress) {
@@ -190,16 +195,21 @@ TEST_F(CellForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
                 TypeInto(box, c.typed);
                 PressButton(form->btnCadastrar, how);
                 EXPECT_EQ(box->Text(), c.typed);
+                // A refusal puts the focus on the list it is about.
+                if (!c.refusal.isEmpty()) {
+                    EXPECT_EQ(FocusedControl(*form), box->objectName());
+                }
             });
             EXPECT_EQ(std::get<QString>(dmbd2->spCadCela->Param(c.parameter).GetValue()), c.typed);
             QStringList expected{u"2"_qs, u"N"_qs, rgLonger, Num(locLonger)};
             expected[c.parameter - 1] = c.typed;
-            if (c.stored) {
+            if (c.refusal.isEmpty()) {
                 EXPECT_TRUE(Dialogs().Texts().empty()) << Dialogs().Texts().front().toStdString();
                 EXPECT_EQ(StoredCell(cell), expected);
             } else {
                 EXPECT_EQ(Dialogs().Texts(),
-                          std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+                          std::vector<QString>{u"error: Problemas com o Banco de Dados\n"_qs +
+                                               c.refusal});
                 EXPECT_TRUE(StoredCell(cell).isEmpty());
             }
         }

@@ -29,7 +29,11 @@
 
 namespace {
 
+// The forms' database error text and, below it, what happened, in the clerk's words.
 const QString kDbError = u"error: Problemas com o Banco de Dados"_qs;
+const QString kLost = u"A conexão com o servidor caiu."_qs;
+const QString kNoAnswer = u"O servidor não respondeu dentro do tempo limite."_qs;
+const QString kNotReached = u"O servidor não foi alcançado."_qs;
 
 // The cluster of this process, started by the first test that needs it and stopped at the end.
 std::unique_ptr<OwnCluster> cluster;
@@ -203,7 +207,7 @@ TEST_F(Faults, TheBackendEndedAtAnyPointOfTheInmatesRegistrationStoresNothing) {
                 Press(form.btnCadastrar);
                 EXPECT_TRUE(killer.Ended()) << "the statement never reached the hold";
             }
-            EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{kDbError});
+            EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{kDbError + u'\n' + kLost});
             EXPECT_EQ(FieldTexts(form), typed);
             EXPECT_EQ(StoredRecords(inmate), 0);
             EXPECT_EQ(StoredInmates(inmate), 0);
@@ -233,8 +237,9 @@ TEST_F(Faults, TheServerPausedOrStoppedBetweenTwoClicksLosesNothing) {
         const char* what;
         void (OwnCluster::*away)();
         void (OwnCluster::*back)();
-    } cases[] = {{"paused", &OwnCluster::Pause, &OwnCluster::Resume},
-                 {"stopped", &OwnCluster::Stop, &OwnCluster::Start}};
+        QString reason;
+    } cases[] = {{"paused", &OwnCluster::Pause, &OwnCluster::Resume, kNoAnswer},
+                 {"stopped", &OwnCluster::Stop, &OwnCluster::Start, kNotReached}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Inmate first, second;
@@ -247,9 +252,9 @@ TEST_F(Faults, TheServerPausedOrStoppedBetweenTwoClicksLosesNothing) {
             const QStringList typed = FieldTexts(form);
             Press(form.btnCadastrar);
             (Cluster().*c.back)();
-            EXPECT_EQ(
-                Dialogs().Texts(),
-                (std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs, kDbError}));
+            EXPECT_EQ(Dialogs().Texts(),
+                      (std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs,
+                                            kDbError + u'\n' + c.reason}));
             EXPECT_EQ(FieldTexts(form), typed);
             EXPECT_EQ(StoredRecords(second), 0);
             EXPECT_EQ(StoredInmates(second), 0);
@@ -374,7 +379,7 @@ TEST_F(Faults, EveryFormWorksAgainWhenTheServerIsBackWithoutARestart) {
             const QStringList typed = FieldTexts(form);
             Cluster().Stop();
             Press(button);
-            EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{c.error});
+            EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{c.error + u'\n' + kNotReached});
             EXPECT_EQ(FieldTexts(form), typed);
             Cluster().Start();
             EXPECT_EQ(c.stored(), 0);

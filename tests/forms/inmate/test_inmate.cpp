@@ -163,7 +163,9 @@ TEST_F(InmateForm, AValidFormStoresTheRecordAndTheInmateTogetherAndASecondClickS
         Dialogs().Clear();
         QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
         EXPECT_EQ(Dialogs().Texts(),
-                  std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+                  std::vector<QString>{u"error: Problemas com o Banco de Dados\n"
+                                       u"Já existe um detento com o RG '%1'."_qs.arg(e.rg)});
+        EXPECT_EQ(FocusedControl(form), u"edtRGDetento"_qs);
     });
 
     EXPECT_EQ(StoredInmate(e.rg), (QStringList{e.rg,
@@ -260,16 +262,19 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
         {"unknown cell",
          [&](Entry& e) { e.cell = unknownCell; },
          {},
-         u"error: Problemas com o Banco de Dados"_qs,
-         QString()},
+         u"error: Problemas com o Banco de Dados\nNão existe cela com o número %1."_qs.arg(
+             unknownCell),
+         u"cbCela"_qs},
         {"duplicate identity number",
          [&](Entry& e) { e.rg = duplicateRG; },
          {},
-         u"error: Problemas com o Banco de Dados"_qs,
-         QString()},
-        {"database unreachable", [](Entry&) {},
+         u"error: Problemas com o Banco de Dados\nJá existe um detento com o RG '%1'."_qs.arg(
+             duplicateRG),
+         u"edtRGDetento"_qs},
+        {"login refused", [](Entry&) {},
          [](TfrmCadastrarDetento&) { qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw"); },
-         u"error: Problemas com o Banco de Dados"_qs, QString()},
+         u"error: Problemas com o Banco de Dados\nO servidor recusou o login desta estação."_qs,
+         QString()},
     };
     // A date typed in part, the focus still in it: Alt+C clicks without leaving the field.
     const struct {

@@ -6,8 +6,8 @@
 #include "platform/db/DBTables.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
-#include "tests/forms/support/KeyboardHelpers.h"
 #include "tests/forms/support/FormTestSupport.h"
+#include "tests/forms/support/KeyboardHelpers.h"
 
 #include <QApplication>
 #include <QTest>
@@ -119,7 +119,9 @@ TEST_F(LocationForm, ADatabaseFailureShowsTheLowerCaseTextInTheErrorDialog) {
     struct Case {
         const char* what;
         bool wrongPassword; // else: the same number registered a second time
-    } cases[] = {{"duplicate", false}, {"unreachable", true}};
+        const char16_t* reason;
+    } cases[] = {{"duplicate", false, u"Já existe uma localização com o número %1."},
+                 {"login refused", true, u"O servidor recusou o login desta estação."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString number = Num(UniqueNumber());
@@ -134,7 +136,8 @@ TEST_F(LocationForm, ADatabaseFailureShowsTheLowerCaseTextInTheErrorDialog) {
         ASSERT_EQ(Dialogs().shown.size(), 1u);
         EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
         EXPECT_EQ(Dialogs().shown[0].dialogType, mtError);
-        EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o banco de dados"_qs);
+        EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o banco de dados\n"_qs +
+                                               QString::fromUtf16(c.reason).arg(number));
         EXPECT_EQ(StoredNames(number).size(), c.wrongPassword ? 0 : 1);
     }
 }

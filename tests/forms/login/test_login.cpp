@@ -89,7 +89,8 @@ TEST_F(UserForm, ThreeEmptyFieldsStillMakeTheCallAndTheServerDecides) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(std::get<QString>(sp.Param(i).GetValue()), QString()) << i;
     // The server refuses an empty login: the call was made and its answer shown.
-    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{u"error: Problemas com o Banco de Dados\n"
+                                                      u"O login do usuário é obrigatório."_qs});
     EXPECT_TRUE(StoredRowText(QString()).isNull());
 }
 
@@ -102,7 +103,9 @@ TEST_F(UserForm, ARepeatedLoginIsRefusedWithTheDatabaseTextAndThePasswordAppears
     ASSERT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
     EXPECT_EQ(Dialogs().shown[0].dialogType, mtError);
-    EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o Banco de Dados"_qs);
+    EXPECT_EQ(
+        Dialogs().shown[0].text,
+        u"Problemas com o Banco de Dados\nJá existe um usuário com o login '%1'."_qs.arg(login));
     EXPECT_EQ(AdminScalar(u"select nome from ostravel.usuario where login = ?"_qs, {login}),
               u"Primeiro"_qs);
     for (const DialogRequest& r : Dialogs().shown)

@@ -47,8 +47,7 @@ QString ReadAll(const QString& path) {
 void UsePassword(const QString& password) {
     QFile f(qEnvironmentVariable("OSTRAVEL_CONFIG"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(
-        (u"[database]\nuser="_qs + user + u"\npassword="_qs + password + u'\n').toUtf8());
+    f.write((u"[database]\nuser="_qs + user + u"\npassword="_qs + password + u'\n').toUtf8());
 }
 
 void SetRolePassword(const QString& password) {
@@ -145,7 +144,8 @@ TEST_F(Secrets, NoPasswordAppearsInWhatTheProgramsShowPrintOrLeaveBehind) {
         });
         EXPECT_EQ(Dialogs().Texts(),
                   (std::vector<QString>{u"message: Usuário Cadastrado com sucesso!"_qs,
-                                        u"error: Problemas com o Banco de Dados"_qs}));
+                                        u"error: Problemas com o Banco de Dados\n"
+                                        u"Já existe um usuário com o login '%1'."_qs.arg(login)}));
         // A wrong database password: the cell form's lookup shows the engine's message in the
         // default error display, its registration the error dialog.
         UsePassword(wrong);

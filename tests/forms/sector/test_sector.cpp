@@ -110,7 +110,9 @@ TEST_F(SectorForm, AnUnknownLocationIsRefusedByTheServer) {
     });
     ASSERT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
-    EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o Banco de Dados"_qs);
+    EXPECT_EQ(
+        Dialogs().shown[0].text,
+        u"Problemas com o Banco de Dados\nNão existe localização com o número %1."_qs.arg(unknown));
     EXPECT_TRUE(StoredSector(sector).isEmpty());
 }
 
@@ -151,7 +153,9 @@ TEST_F(SectorForm, TheLocationTypedIsTheLocationSentHoweverTheButtonIsPressed) {
                 EXPECT_EQ(StoredSector(sector), (QStringList{u"Ala"_qs, c.typed}));
             } else {
                 EXPECT_EQ(Dialogs().Texts(),
-                          std::vector<QString>{u"error: Problemas com o Banco de Dados"_qs});
+                          std::vector<QString>{
+                              u"error: Problemas com o Banco de Dados\n"
+                              u"Não existe localização com o número %1."_qs.arg(c.typed)});
                 EXPECT_TRUE(StoredSector(sector).isEmpty());
             }
         }
