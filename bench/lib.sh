@@ -50,14 +50,8 @@ bench_setup() {
     eval "$("$ROOT/scripts/devdb" env "$DBDIR")"
     DB_PORT=$(cat "$DBDIR/port")
     APP_USER=$(sed -n 's/^user=//p' "$DBDIR/connection.ini")
-    ADMIN_USER=$(sed -n 's/^user=//p' "$DBDIR/admin.ini")
-    (
-        umask 077
-        printf '*:*:*:%s:%s\n' "$ADMIN_USER" "$(sed -n 's/^password=//p' "$DBDIR/admin.ini")" \
-            >"$BENCH_TMP/pgpass"
-        printf '*:*:*:%s:%s\n' "$APP_USER" "$(sed -n 's/^password=//p' "$DBDIR/connection.ini")" \
-            >>"$BENCH_TMP/pgpass"
-    )
+    # psql and pgbench reach the database through the cluster's services (admin, app).
+    export PGSERVICEFILE="$DBDIR/pg_service.conf" PGPASSFILE="$DBDIR/pgpass"
 
     # The X session: Xvfb, openbox, the keyboard layout and a session bus.
     mkdir "$BENCH_TMP/x"
@@ -72,15 +66,15 @@ bench_footer() {
         "$(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo); $(date -u '+%Y-%m-%d %H:%M UTC')"
 }
 
-# db_sql [-U user] SQL: runs SQL in the database (as its superuser by default); prints the rows.
+# db_sql [app] SQL: runs SQL in the database, as its superuser or as the application's role;
+# prints the rows.
 db_sql() {
-    local user="$ADMIN_USER"
-    if [[ "$1" == -U ]]; then
-        user="$2"
-        shift 2
+    local service=admin
+    if [[ "$1" == app ]]; then
+        service=app
+        shift
     fi
-    PGPASSFILE="$BENCH_TMP/pgpass" psql -X -q -At -v ON_ERROR_STOP=1 -h "$DBDIR/run" -p "$DB_PORT" \
-        -U "$user" -d ostravel -c "$1"
+    psql -X -q -At -v ON_ERROR_STOP=1 -d "service=$service" -c "$1"
 }
 
 # xd COMMAND ARG...: one command of the X driver (bench/XDriver.cpp); its answer in XD_ANSWER.

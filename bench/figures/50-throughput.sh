@@ -29,7 +29,7 @@ pgbench_run() {
     tag="bench-pgbench-$$-$THROUGHPUT_RUN"
     echo "SELECT spcadlocalizacao(nextval('bench_numbers')::integer, '$tag');" >"$BENCH_TMP/pgbench.sql"
     for ((c = 0; c < THROUGHPUT_CLIENTS; c++)); do
-        PGGSSENCMODE=disable PGPASSFILE="$BENCH_TMP/pgpass" pgbench -n -C -c 1 -j 1 -T "$seconds" \
+        PGGSSENCMODE=disable pgbench -n -C -c 1 -j 1 -T "$seconds" \
             -f "$BENCH_TMP/pgbench.sql" -h 127.0.0.1 -p "$DB_PORT" -U "$APP_USER" ostravel \
             >"$BENCH_TMP/pgbench.$c" 2>&1 &
         pids+=($!)

@@ -19,9 +19,8 @@ scale_cleanup() {
 }
 
 scale_sql() {
-    PGPASSFILE="$BENCH_TMP/scale-pgpass" psql -X -q -At -v ON_ERROR_STOP=1 -h "$SCALE_DIR/run" \
-        -p "$(cat "$SCALE_DIR/port")" -U "$(sed -n 's/^user=//p' "$SCALE_DIR/admin.ini")" \
-        -d ostravel -c "$1"
+    PGSERVICEFILE="$SCALE_DIR/pg_service.conf" PGPASSFILE="$SCALE_DIR/pgpass" \
+        psql -X -q -At -v ON_ERROR_STOP=1 -d service=admin -c "$1"
 }
 
 scale_setup() {
@@ -29,11 +28,6 @@ scale_setup() {
     trap 'scale_cleanup; bench_cleanup' EXIT
     "$ROOT/scripts/devdb" start "$SCALE_DIR" 2>>"$BENCH_TMP/devdb.log" ||
         bench_die "the scale cluster does not start: $(cat "$BENCH_TMP/devdb.log")"
-    (
-        umask 077
-        printf '*:*:*:%s:%s\n' "$(sed -n 's/^user=//p' "$SCALE_DIR/admin.ini")" \
-            "$(sed -n 's/^password=//p' "$SCALE_DIR/admin.ini")" >"$BENCH_TMP/scale-pgpass"
-    )
     scale_sql "ALTER SYSTEM SET max_connections = 100" >/dev/null
     "$ROOT/scripts/devdb" stop "$SCALE_DIR" 2>>"$BENCH_TMP/devdb.log"
     "$ROOT/scripts/devdb" start "$SCALE_DIR" 2>>"$BENCH_TMP/devdb.log" ||

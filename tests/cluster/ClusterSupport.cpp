@@ -1,11 +1,8 @@
 #include "tests/cluster/ClusterSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <stdexcept>
 #include <unistd.h>
@@ -52,27 +49,17 @@ QString Server::Port() const {
 }
 
 QString ServerSql(const Server& server, const QString& sql) {
-    QSettings admin(server.dir + u"/admin.ini"_qs, QSettings::IniFormat);
-    const QString user = admin.value("database/user").toString();
-    QTemporaryDir tmp;
-    const QString passfile = tmp.filePath(u"pgpass"_qs);
-    {
-        QFile f(passfile);
-        if (!f.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write a passfile");
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        f.write((u"*:*:*:"_qs + user + u':' + admin.value("database/password").toString() + u'\n')
-                    .toUtf8());
-    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"PGPASSFILE"_qs, passfile);
+    env.insert(u"PGSERVICEFILE"_qs, server.dir + u"/pg_service.conf"_qs);
+    env.insert(u"PGPASSFILE"_qs, server.dir + u"/pgpass"_qs);
     env.insert(u"PGCONNECT_TIMEOUT"_qs, u"30"_qs);
     p.setProcessEnvironment(env);
+    // The administrator's service, on this server's socket.
     p.start(PgProgram(u"psql"_qs),
-            {u"-X"_qs, u"-q"_qs, u"-A"_qs, u"-t"_qs, u"-v"_qs, u"ON_ERROR_STOP=1"_qs, u"-h"_qs,
-             server.Home() + u"/run"_qs, u"-p"_qs, server.Port(), u"-U"_qs, user, u"-d"_qs,
-             u"ostravel"_qs, u"-c"_qs, sql});
+            {u"-X"_qs, u"-q"_qs, u"-A"_qs, u"-t"_qs, u"-v"_qs, u"ON_ERROR_STOP=1"_qs, u"-d"_qs,
+             u"service=admin host="_qs + server.Home() + u"/run port="_qs + server.Port(), u"-c"_qs,
+             sql});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error(
             ("psql failed on [" + sql + "]: " + QString::fromUtf8(p.readAllStandardError()))

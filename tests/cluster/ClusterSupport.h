@@ -29,7 +29,8 @@ struct Server {
 };
 
 // SQL as the cluster's superuser over the server's socket (database ostravel), through psql with
-// a private PGPASSFILE; the rows unaligned, "|"-separated, one per line. Throws when psql fails.
+// the folder's service and password files; the rows unaligned, "|"-separated, one per line.
+// Throws when psql fails.
 QString ServerSql(const Server& server, const QString& sql);
 
 // Stops the server at once, as a power cut would (pg_ctl stop -m immediate, as the server's user).

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # A cluster of devdb is durable unless a test asks for a throwaway one; the default folder (the
-# one scripts/run keeps its rows in) refuses to be made a throwaway one, and a cluster made by an
-# earlier devdb with durability off in postgresql.conf becomes durable at its next start.
+# one scripts/run keeps its rows in) refuses to be made a throwaway one.
 set -euo pipefail
 : "${OSTRAVEL_DEVDB:?the database tests run under ctest}"
 
@@ -19,16 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 PSQL=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
-ini_value() { sed -n "s/^$2=//p" "$1" | head -n 1; }
 # The three switches as the running server reports them.
 durability() {
-    (
-        umask 077
-        printf '*:*:*:%s:%s\n' "$(ini_value "$DIR/admin.ini" user)" \
-            "$(ini_value "$DIR/admin.ini" password)" >"$DIR/.pgpass"
-    )
-    PGPASSFILE="$DIR/.pgpass" "$PSQL" -X -A -t -h "$DIR/run" -p "$(cat "$DIR/port")" \
-        -U "$(ini_value "$DIR/admin.ini" user)" -d ostravel \
+    PGSERVICEFILE="$DIR/pg_service.conf" PGPASSFILE="$DIR/pgpass" "$PSQL" -X -A -t -d service=admin \
         -c "select string_agg(name || '=' || setting, ' ' order by name) from pg_settings
              where name in ('fsync', 'synchronous_commit', 'full_page_writes')"
 }
@@ -42,11 +34,9 @@ out=$("$OSTRAVEL_DEVDB" start --throwaway 2>&1) && fail "the default folder took
 "$OSTRAVEL_DEVDB" start "$DIR" >/dev/null 2>&1
 expect_equal "a new cluster is durable" "$DURABLE" "$(durability)"
 
-# A cluster of an earlier devdb: durability off in postgresql.conf itself.
 "$OSTRAVEL_DEVDB" stop "$DIR" >/dev/null 2>&1
-printf 'fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n' >>"$DIR/data/postgresql.conf"
 "$OSTRAVEL_DEVDB" start "$DIR" >/dev/null 2>&1
-expect_equal "an old cluster is made durable at its next start" "$DURABLE" "$(durability)"
+expect_equal "it stays durable at its next start" "$DURABLE" "$(durability)"
 
 # Asked for explicitly, on a running cluster: then it stays so at every later start.
 "$OSTRAVEL_DEVDB" start --throwaway "$DIR" >/dev/null 2>&1

@@ -1,11 +1,12 @@
 # Helpers of the server-side tests: psql as the application's role (over 127.0.0.1, the path the
-# programs use) or as the administrator (over the cluster's socket), with the passwords of
-# DIR/connection.ini and DIR/admin.ini in a private PGPASSFILE, never on a command line.
+# programs use) or as the administrator (over the cluster's socket), through the services and the
+# password file that devdb publishes (DIR/pg_service.conf, DIR/pgpass): no password on a command
+# line.
 set -euo pipefail
 
 : "${OSTRAVEL_TEST_DBDIR:?the database tests run under ctest, which starts the cluster}"
 DBDIR="$OSTRAVEL_TEST_DBDIR"
-for f in port connection.ini admin.ini; do
+for f in port connection.ini admin.ini pg_service.conf pgpass; do
     [[ -f "$DBDIR/$f" ]] || {
         echo "FAIL: the test cluster is missing $DBDIR/$f (did devdb start fail?)" >&2
         exit 1
@@ -14,6 +15,7 @@ done
 PORT=$(cat "$DBDIR/port")
 PSQL=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
 export PGCLIENTENCODING=UTF8 PGCONNECT_TIMEOUT=30
+export PGSERVICEFILE="$DBDIR/pg_service.conf" PGPASSFILE="$DBDIR/pgpass"
 
 ini_value() { sed -n "s/^$2=//p" "$1" | head -n 1; }
 APP_USER=$(ini_value "$DBDIR/connection.ini" user)
@@ -21,21 +23,13 @@ ADMIN_USER=$(ini_value "$DBDIR/admin.ini" user)
 
 TEST_TMP=$(mktemp -d "${TMPDIR:-/tmp}/server-test.XXXXXX")
 trap 'rm -rf "$TEST_TMP"' EXIT
-(
-    umask 077
-    printf '*:*:*:%s:%s\n' "$APP_USER" "$(ini_value "$DBDIR/connection.ini" password)" \
-        "$ADMIN_USER" "$(ini_value "$DBDIR/admin.ini" password)" >"$TEST_TMP/pgpass"
-)
-export PGPASSFILE="$TEST_TMP/pgpass"
 
 # SQL from stdin; prints the rows unaligned, "|"-separated; fails on the first error.
 app_sql() {
-    "$PSQL" -X -q -A -t -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -h 127.0.0.1 -p "$PORT" \
-        -U "$APP_USER" -d ostravel "$@"
+    "$PSQL" -X -q -A -t -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -d service=app "$@"
 }
 admin_sql() {
-    PGOPTIONS="-c search_path=ostravel" "$PSQL" -X -q -A -t -v ON_ERROR_STOP=1 -h "$DBDIR/run" \
-        -p "$PORT" -U "$ADMIN_USER" -d ostravel "$@"
+    PGOPTIONS="-c search_path=ostravel" "$PSQL" -X -q -A -t -v ON_ERROR_STOP=1 -d service=admin "$@"
 }
 
 # The server command as the administrator.

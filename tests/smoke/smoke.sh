@@ -49,14 +49,8 @@ trap cleanup EXIT
 [[ -n "${OSTRAVEL_TEST_DBDIR:-}" && -f "$OSTRAVEL_TEST_DBDIR/admin.ini" ]] ||
     fail "the test cluster is missing (OSTRAVEL_TEST_DBDIR)"
 
-# ---- the database, as the cluster's superuser; the password goes through a 0600 PGPASSFILE ----
+# ---- the database, as the cluster's superuser, through the cluster's service and password files ----
 ini_value() { sed -n "s/^$2=//p" "$1" | head -n 1; }
-ADMIN_USER=$(ini_value "$OSTRAVEL_TEST_DBDIR/admin.ini" user)
-(
-    umask 077
-    printf '*:*:*:%s:%s\n' "$ADMIN_USER" "$(ini_value "$OSTRAVEL_TEST_DBDIR/admin.ini" password)" \
-        >"$TMP/pgpass"
-)
 # db_value SQL [VALUE...]: one value; the values are psql variables, quoted by psql itself.
 db_value() {
     local sql="$1"
@@ -66,8 +60,8 @@ db_value() {
         args+=(-v "v$i=$v")
         i=$((i + 1))
     done
-    PGPASSFILE="$TMP/pgpass" psql -X -q -At -v ON_ERROR_STOP=1 -h "$OSTRAVEL_TEST_DBDIR/run" \
-        -p "$(cat "$OSTRAVEL_TEST_DBDIR/port")" -U "$ADMIN_USER" -d ostravel "${args[@]}" <<<"$sql"
+    PGSERVICEFILE="$OSTRAVEL_TEST_DBDIR/pg_service.conf" PGPASSFILE="$OSTRAVEL_TEST_DBDIR/pgpass" \
+        psql -X -q -At -v ON_ERROR_STOP=1 -d service=admin "${args[@]}" <<<"$sql"
 }
 
 # ---- the X session: Xvfb, openbox, the Brazilian layout, a session bus ---------------------------
