@@ -1,7 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/AppServices.h"
 #include "platform/ui/DialogBox.h"
-#include "platform/ui/Forms.h"
 
 #include <QApplication>
 
@@ -15,11 +15,6 @@ public:
 };
 
 DialogSeam* installed = nullptr;
-
-QString ApplicationTitle() {
-    return Application ? Application->Title()
-                       : TApplication::TitleFromExecutable(QCoreApplication::applicationFilePath());
-}
 
 QString TypedCaption(TMsgDlgType type) {
     switch (type) {

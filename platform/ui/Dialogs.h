@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/ui/ModalResult.h"
+
 #include <QString>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbOK = 1 };
 using TMsgDlgButtons = int;
-
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
 // The plain message box: the application title as caption, no icon, the text wrapped at half the
 // screen's width, one "OK" that Enter and Esc both press; centred on the screen.

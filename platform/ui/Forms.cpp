@@ -98,27 +98,6 @@ TForm* FormOf(QObject* object) {
     return widget ? qobject_cast<TForm*>(widget->window()) : nullptr;
 }
 
-// Alt with a letter never reaches a control as text: it goes to the accelerators of the form
-// whose control has the focus (Qt's own mnemonic shortcuts are removed by InitForm).
-class AltKeyFilter : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const auto mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        if (mods != Qt::AltModifier)
-            return false;
-        TForm* form = FormOf(watched);
-        if (!form || KeyCharacter(key).isNull())
-            return false;
-        if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != form)
-            return false;
-        RunGuarded([&] { TFormAccess::DispatchAccelerator(*form, key); });
-        return true; // never text
-    }
-};
-
 } // namespace
 
 struct TForm::Private {
@@ -131,19 +110,9 @@ struct TForm::Private {
     std::function<void()> build; // the widgets not built yet
 };
 
-bool TFormAccess::DispatchAccelerator(TForm& form, QKeyEvent* event) {
-    return form.DispatchAccelerator(event);
-}
-
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), d(std::make_unique<Private>()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     d->buildLater = Application && Application->CreatingLaterForm();
-    static AltKeyFilter* altFilter = nullptr;
-    if (!altFilter && qApp) {
-        altFilter = new AltKeyFilter;
-        altFilter->setParent(qApp);
-        qApp->installEventFilter(altFilter);
-    }
 }
 
 TForm::~TForm() = default;
@@ -344,14 +313,28 @@ void TForm::RunFormShow() {
     RunGuarded([this] { FormShow(); });
 }
 
-void RunGuarded(const std::function<void()>& f) {
-    if (Application)
-        Application->Guard(f);
-    else
-        f();
-}
-
 // ---------------------------------------------------------------------------------------------
+
+// Alt with a letter never reaches a control as text: it goes to the accelerators of the form
+// whose control has the focus (Qt's own mnemonic shortcuts are removed by InitForm).
+class TApplication::KeyFilter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (mods != Qt::AltModifier)
+            return false;
+        TForm* form = FormOf(watched);
+        if (!form || KeyCharacter(key).isNull())
+            return false;
+        if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != form)
+            return false;
+        RunGuarded([&] { form->DispatchAccelerator(key); });
+        return true; // never text
+    }
+};
 
 TApplication::TApplication(int& argc, char** argv) {
     // Qt reads options such as -style or -reverse from its arguments: it gets the program's name
@@ -364,7 +347,11 @@ TApplication::TApplication(int& argc, char** argv) {
     qapp_ = std::make_unique<GuardedQApplication>(qtArgc, qtArgv);
     InstallAccessibility();
     QApplication::setQuitOnLastWindowClosed(false); // the main window's closing ends the loop
+    auto* keyFilter = new KeyFilter;
+    keyFilter->setParent(qapp_.get());
+    qapp_->installEventFilter(keyFilter);
     Application = this;
+    SetApplicationServices(this);
     title_ = TitleFromExecutable(QCoreApplication::applicationFilePath());
     // The taskbar text (the window class on X11). Not the display name: Qt would append that
     // to every window caption.
@@ -375,6 +362,7 @@ TApplication::~TApplication() {
     for (auto it = owned_.rbegin(); it != owned_.rend(); ++it)
         delete *it;
     owned_.clear();
+    SetApplicationServices(nullptr);
     Application = nullptr;
     qapp_.reset();
 }
@@ -389,27 +377,9 @@ int TApplication::Run() {
     return qapp_->exec();
 }
 
-QString TApplication::TitleFromExecutable(const QString& path) {
-    QString name = path;
-    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    name = name.mid(slash + 1);
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.size() > 1)
-        name = name.left(1) + name.mid(1).toLower();
-    return name;
-}
-
 void TApplication::ShowException(const QString& message) {
     CurrentDialogSeam().Show(
         {DialogRequest::Kind::ApplicationError, title_, WithFinalPeriod(message)});
-}
-
-QString TApplication::WithFinalPeriod(const QString& message) {
-    if (!message.isEmpty() && message.back() > u'.')
-        return message + u'.';
-    return message;
 }
 
 void TApplication::Guard(const std::function<void()>& f) noexcept {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/core/Exception.h"
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/AppServices.h"
+#include "platform/ui/ModalResult.h"
 
 #include <QObject>
 #include <QRect>
@@ -16,12 +17,6 @@
 class QAbstractButton;
 class QApplication;
 class QKeyEvent;
-class TForm;
-
-// Lets the application's key filter reach a form's accelerators.
-struct TFormAccess {
-    static bool DispatchAccelerator(TForm& form, QKeyEvent* event);
-};
 
 // A top-level window built hidden from its declared layout.
 //
@@ -78,7 +73,6 @@ protected:
 
 private:
     friend class TApplication;
-    friend struct TFormAccess;
     void RunFormShow();
     void BuildNow(); // the widgets handed to BuildWidgets, if not built yet
     void ShowForm(); // shows; the focus on the first control in tab order at the first showing
@@ -92,8 +86,10 @@ private:
 };
 
 // The application object: owns every form and the data module, created through CreateForm,
-// destroyed at the end of Run's caller in reverse creation order.
-class TApplication {
+// destroyed at the end of Run's caller in reverse creation order. It provides the application's
+// services (AppServices.h) while it exists, and sends Alt with a letter to the accelerators of
+// the form whose control has the focus.
+class TApplication final : public ApplicationServices {
 public:
     // Qt gets a fixed argument list (the program's own arguments are ignored).
     TApplication(int& argc, char** argv);
@@ -116,22 +112,22 @@ public:
     // Shows the main window and runs the message loop until it closes. Returns the exit code.
     int Run();
 
-    // The executable's file name without its folder, cut at the first period, every character
-    // after the first in lower case.
-    QString Title() const { return title_; }
-    static QString TitleFromExecutable(const QString& path);
+    // The executable's file name (TitleFromExecutable).
+    QString Title() const override { return title_; }
+    static QString TitleFromExecutable(const QString& path) { return ::TitleFromExecutable(path); }
 
     // The default error display: caption = Title, stop icon, one OK, the message with a final
     // period appended when it is not empty and its last character's code is greater than '.'.
-    void ShowException(const QString& message);
-    static QString WithFinalPeriod(const QString& message);
+    void ShowException(const QString& message) override;
+    static QString WithFinalPeriod(const QString& message) { return ::WithFinalPeriod(message); }
 
     // Runs f; whatever it throws ends there and goes to the default error display.
-    void Guard(const std::function<void()>& f) noexcept;
+    void Guard(const std::function<void()>& f) noexcept override;
 
     TForm* MainForm() const { return mainForm_; }
 
 private:
+    class KeyFilter; // Alt with a letter: the accelerators
     void Adopt(QObject* object);
     std::unique_ptr<QApplication> qapp_;
     std::vector<QObject*> owned_; // creation order
@@ -141,6 +137,3 @@ private:
 };
 
 extern TApplication* Application;
-
-// Runs f inside the application's guard (directly when there is no application object).
-void RunGuarded(const std::function<void()>& f);

@@ -1,8 +1,8 @@
 #include "platform/ui/Mask.h"
 
 #include "platform/core/FormatSettings.h"
+#include "platform/ui/AppServices.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
@@ -337,11 +337,7 @@ void TMaskEdit::ValidateOnExit(Qt::FocusReason reason) {
     setFocus(Qt::OtherFocusReason);
     d->reEnter = false;
     setCursorPosition(empty);
-    if (Application)
-        Application->ShowException(InvalidInputMessage);
-    else
-        CurrentDialogSeam().Show({DialogRequest::Kind::ApplicationError, QString(),
-                                  TApplication::WithFinalPeriod(InvalidInputMessage)});
+    ShowApplicationException(InvalidInputMessage);
     swallower->Expire();
     d->validating = false;
 }

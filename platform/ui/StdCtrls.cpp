@@ -1,8 +1,8 @@
 #include "platform/ui/StdCtrls.h"
 
+#include "platform/ui/ComboItems.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QAbstractListModel>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -129,140 +129,6 @@ QChar AcceleratorLetterOf(const QString& caption) {
     }
     return {};
 }
-
-namespace {
-
-// A combo box's items: the first rows (declared, or added by code) one text each, then the rows
-// of the last lookup fill as one compact column, removed and put in place in one step each.
-// Any other change inside the column first turns it into rows of their own.
-class ComboItems : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : int(items_.size() + lookup_.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!Valid(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return {};
-        return Text(index.row());
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return Valid(index) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (!Valid(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return false;
-        Unpack();
-        items_[index.row()] = value.toString();
-        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-        return true;
-    }
-
-    bool insertRows(int row, int count, const QModelIndex& parent) override {
-        if (parent.isValid() || row < 0 || row > rowCount() || count <= 0)
-            return false;
-        if (row > items_.size())
-            Unpack();
-        beginInsertRows(QModelIndex(), row, row + count - 1);
-        items_.insert(row, count, QString());
-        endInsertRows();
-        return true;
-    }
-
-    bool removeRows(int row, int count, const QModelIndex& parent) override {
-        if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
-            return false;
-        beginRemoveRows(QModelIndex(), row, row + count - 1);
-        if (row == items_.size() && row + count == rowCount()) {
-            lookup_.clear(); // the whole column: one free, nothing per row
-        } else {
-            if (row + count > items_.size())
-                Unpack();
-            items_.remove(row, count);
-        }
-        endRemoveRows();
-        return true;
-    }
-
-    // Rows with their texts, in one insertion (QComboBox's own insertItem adds an empty row and
-    // sets its text afterwards, and then makes the first item of an empty list current).
-    void InsertTexts(int row, const QStringList& texts) {
-        if (texts.isEmpty())
-            return;
-        row = std::clamp(row, 0, rowCount());
-        if (row > items_.size())
-            Unpack();
-        beginInsertRows(QModelIndex(), row, row + int(texts.size()) - 1);
-        for (qsizetype i = 0; i < texts.size(); ++i)
-            items_.insert(row + i, texts[i]);
-        endInsertRows();
-    }
-
-    // Every row from `first` on is replaced by the rows of `column`.
-    void ReplaceFrom(int first, TextColumn column) {
-        if (first < rowCount())
-            removeRows(first, rowCount() - first, QModelIndex());
-        if (first > items_.size())
-            Unpack();
-        if (column.isEmpty())
-            return;
-        beginInsertRows(QModelIndex(), rowCount(), rowCount() + int(column.size()) - 1);
-        if (lookup_.isEmpty())
-            lookup_ = std::move(column);
-        else // rows of their own before it
-            for (qsizetype i = 0; i < column.size(); ++i)
-                items_ << column.at(i);
-        endInsertRows();
-    }
-
-    // QComboBox::findText asks for the first item equal to a text: compared in place, without
-    // one QString per row.
-    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
-                          Qt::MatchFlags flags) const override {
-        const int type = int(flags & Qt::MatchTypeMask);
-        if ((role != Qt::DisplayRole && role != Qt::EditRole) ||
-            (type != Qt::MatchExactly && type != Qt::MatchFixedString) ||
-            (flags & (Qt::MatchWrap | Qt::MatchRecursive)) || start.parent().isValid() ||
-            value.userType() != QMetaType::QString)
-            return QAbstractListModel::match(start, role, value, hits, flags);
-        const QString wanted = value.toString();
-        const Qt::CaseSensitivity cs = type == Qt::MatchExactly || (flags & Qt::MatchCaseSensitive)
-                                           ? Qt::CaseSensitive
-                                           : Qt::CaseInsensitive;
-        QModelIndexList out;
-        for (int r = std::max(0, start.row()); r < rowCount() && (hits < 0 || out.size() < hits);
-             ++r)
-            if (View(r).compare(wanted, cs) == 0)
-                out << index(r);
-        return out;
-    }
-
-private:
-    bool Valid(const QModelIndex& index) const {
-        return index.isValid() && !index.parent().isValid() && index.row() < rowCount();
-    }
-    QStringView View(int row) const {
-        return row < items_.size() ? QStringView(items_[row]) : lookup_.view(row - items_.size());
-    }
-    QString Text(int row) const {
-        return row < items_.size() ? items_[row] : lookup_.at(row - items_.size());
-    }
-    void Unpack() {
-        if (lookup_.isEmpty())
-            return;
-        items_ << lookup_.toStringList();
-        lookup_.clear();
-    }
-
-    QStringList items_;
-    TextColumn lookup_;
-};
-
-} // namespace
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setModel(new ComboItems(this));
