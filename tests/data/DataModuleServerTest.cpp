@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,152 @@ TEST(DataModuleServer, ATextThatCannotBeSentAsGivenStoresNothing) {
                           {marker}),
               u"0"_qs);
     EXPECT_FALSE(m.dm->Connected());
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the program calls and reads against what the server offers, as the program's own login
+// sees it: a parameter added, dropped, renamed, moved or retyped on one side only, or a grant
+// missing, fails here and not first in a form.
+
+// The rows of a query run over the data module's own connection, every column as text.
+std::vector<QStringList> AsTheProgram(Tdmbd2& m, const QString& sql) {
+    TQuery q;
+    q.Database = m.dm;
+    q.SQL = QStringList{sql};
+    std::vector<QStringList> rows;
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int c = 0;; ++c) {
+            try {
+                row << q.FieldAsString(c);
+            } catch (const EDBEngineError&) {
+                break; // past the last column
+            }
+        }
+        rows.push_back(row);
+    }
+    q.Close();
+    return rows;
+}
+
+// A name from the data module, safe to put into the SQL text of the test's own queries.
+QString Identifier(const QString& name) {
+    static const QRegularExpression plain(uR"(^[A-Za-z_][A-Za-z0-9_]*$)"_qs);
+    EXPECT_TRUE(plain.match(name).hasMatch()) << name.toStdString();
+    return name.toLower();
+}
+
+// The parameters whose forms assign another kind of value than the declared one: that kind is
+// what reaches the server.
+struct PassedAs {
+    const char* component;
+    const char* parameter;
+    TFieldType kind;
+};
+const PassedAs kPassedAs[] = {
+    {"spCadCela", "LOCALIZACAOP", ftString},  // the text of the location chosen
+    {"spCadSetor", "NUMLOCALIZP", ftInteger}, // converted from the text of the location chosen
+};
+
+// The server types that take a value of each kind as the engine binds it.
+QStringList ServerTypesFor(TFieldType kind) {
+    switch (kind) {
+    case ftInteger:
+        return {u"integer"_qs};
+    case ftFloat:
+        return {u"double precision"_qs};
+    case ftDateTime:
+        return {u"timestamp without time zone"_qs};
+    case ftString:
+    case ftMemo:
+        return {u"character varying"_qs, u"text"_qs};
+    default:
+        return {};
+    }
+}
+
+TFieldType KindSent(const TStoredProc& sp, const TParam& p) {
+    for (const PassedAs& e : kPassedAs)
+        if (sp.objectName() == QLatin1String(e.component) && p.Name() == QLatin1String(e.parameter))
+            return e.kind;
+    return p.DeclaredType();
+}
+
+TEST(DataModuleServer, EveryProcedureMatchesAServerFunctionItsLoginMayCall) {
+    Tdmbd2 m;
+    const QList<TStoredProc*> procs = m.findChildren<TStoredProc*>();
+    ASSERT_FALSE(procs.isEmpty());
+    for (const PassedAs& e : kPassedAs) { // the table names what the module has
+        auto* sp = m.findChild<TStoredProc*>(QLatin1String(e.component));
+        ASSERT_NE(sp, nullptr) << e.component;
+        EXPECT_NO_THROW(sp->ParamByName(QLatin1String(e.parameter))) << e.parameter;
+    }
+    for (TStoredProc* sp : procs) {
+        SCOPED_TRACE(sp->objectName().toStdString());
+        QStringList names;
+        for (int i = 0; i < sp->ParamCount(); ++i)
+            names << Identifier(sp->Param(i).Name());
+        // Every function of that name the login would find, with its arguments' names and types
+        // in order and whether the login may call it.
+        const std::vector<QStringList> functions =
+            AsTheProgram(m, uR"(select coalesce(array_to_string(p.proargnames, ','), ''),
+                      coalesce((select string_agg(format_type(t.typ, null), ',' order by t.n)
+                                from unnest(p.proargtypes::oid[]) with ordinality t(typ, n)), ''),
+                      has_function_privilege(p.oid, 'EXECUTE')::text
+               from pg_proc p
+               where p.proname = '%1'
+                 and p.pronamespace::regnamespace::text = any (current_schemas(false))
+               order by 1, 2)"_qs.arg(Identifier(sp->StoredProcName)));
+        bool found = false;
+        QStringList offered;
+        for (const QStringList& f : functions) {
+            offered << u"%1 (%2) executable: %3"_qs.arg(f.value(0), f.value(1), f.value(2));
+            const QStringList argNames = f.value(0).split(u',', Qt::SkipEmptyParts);
+            const QStringList argTypes = f.value(1).split(u',', Qt::SkipEmptyParts);
+            if (argNames != names || argTypes.size() != sp->ParamCount())
+                continue;
+            bool typesTake = true;
+            for (int i = 0; i < sp->ParamCount(); ++i)
+                typesTake =
+                    typesTake && ServerTypesFor(KindSent(*sp, sp->Param(i))).contains(argTypes[i]);
+            if (!typesTake)
+                continue;
+            EXPECT_EQ(f.value(2), u"true"_qs)
+                << "the login may not call " << f.value(0).toStdString();
+            found = true;
+        }
+        EXPECT_TRUE(found) << "no server function " << sp->StoredProcName.toStdString() << "("
+                           << names.join(u", ").toStdString()
+                           << ") takes what the module sends; the server has: "
+                           << offered.join(u"; ").toStdString();
+    }
+    EXPECT_FALSE(m.dm->Connected());
+}
+
+TEST(DataModuleServer, EveryLookupReadsTheOneColumnGrantedToItsLogin) {
+    Tdmbd2 m;
+    const QList<TQuery*> lookups = m.findChildren<TQuery*>();
+    ASSERT_FALSE(lookups.isEmpty());
+    static const QRegularExpression shape(uR"(^\s*select\s+(\w+)\s+from\s+(\w+)\s*$)"_qs,
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (TQuery* q : lookups) {
+        SCOPED_TRACE(q->objectName().toStdString());
+        const QRegularExpressionMatch read = shape.match(q->SQL.join(u' '));
+        ASSERT_TRUE(read.hasMatch()) << q->SQL.join(u' ').toStdString();
+        // The columns of that table the login may read.
+        const std::vector<QStringList> readable = AsTheProgram(
+            m, uR"(select coalesce(string_agg(a.attname::text, ',' order by a.attnum), '')
+               from pg_class c join pg_attribute a on a.attrelid = c.oid
+               where c.relname = '%1'
+                 and c.relnamespace::regnamespace::text = any (current_schemas(false))
+                 and a.attnum > 0 and not a.attisdropped
+                 and has_column_privilege(c.oid, a.attnum, 'SELECT'))"_qs.arg(
+                   Identifier(read.captured(2))));
+        ASSERT_EQ(readable.size(), 1u);
+        EXPECT_EQ(readable[0].value(0), Identifier(read.captured(1)));
+        EXPECT_NO_THROW(q->ReadFirstColumn());
+    }
 }
 
 } // namespace
