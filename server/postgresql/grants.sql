@@ -17,6 +17,10 @@ GRANT EXECUTE ON FUNCTION
                  varchar, varchar, varchar, varchar, integer, varchar, varchar, integer),
     versao()
     TO :"group_role";
+-- What became of a registration whose answer was lost (cadastro_gravado runs as the caller and
+-- calls cadastro_reivindicar and cadastro_chave).
+GRANT EXECUTE ON FUNCTION cadastro_gravado(uuid), cadastro_reivindicar(uuid), cadastro_chave(uuid, integer)
+    TO :"group_role";
 
 -- The lookups: "select rg from funcionario", "select numlocaliz from localizacao",
 -- "select numcela from cela".

@@ -76,6 +76,7 @@ SELECT current_setting('ostravel_instalar.dono') AS owner_role,
   SET ROLE :"owner_role";
   SET search_path = ostravel, pg_temp;
   \ir tables/versao_historico.sql
+  \ir tables/cadastro.sql
   \ir tables/localizacao.sql
   \ir tables/setor.sql
   \ir tables/funcionario.sql
@@ -103,6 +104,10 @@ SELECT current_setting('ostravel_instalar.dono') AS owner_role,
   \ir functions/recusa.sql
   \ir functions/texto_para_inteiro.sql
   \ir functions/versao.sql
+  \ir functions/cadastro_chave.sql
+  \ir functions/id_cadastro.sql
+  \ir functions/cadastro_reivindicar.sql
+  \ir functions/cadastro_gravado.sql
   \ir functions/spcadlocalizacao.sql
   \ir functions/spcadsetor.sql
   \ir functions/spcadcela.sql

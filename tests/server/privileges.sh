@@ -67,9 +67,10 @@ expect_equal "the tables it may change" "" \
                       where n.nspname = 'ostravel' and c.relkind in ('r', 'p', 'v', 'S')
                         and has_table_privilege('$APP_USER', c.oid, p)")"
 
-# The role may call exactly the six registration functions and the version's.
+# The role may call exactly the six registration functions, the version's and the three that
+# resolve a registration whose answer was lost.
 expect_equal "the functions it may execute" \
-    "spcadcela,spcaddetento,spcadfichapsico,spcadlocalizacao,spcadsetor,spcadsetor,splogin,versao" \
+    "cadastro_chave,cadastro_gravado,cadastro_reivindicar,spcadcela,spcaddetento,spcadfichapsico,spcadlocalizacao,spcadsetor,spcadsetor,splogin,versao" \
     "$(admin_sql -c "select string_agg(proname, ',' order by proname) from pg_proc p
                       join pg_namespace n on n.oid = p.pronamespace
                      where n.nspname = 'ostravel' and has_function_privilege('$APP_USER', p.oid, 'execute')")"

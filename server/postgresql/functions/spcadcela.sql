@@ -8,6 +8,7 @@ AS $$
 DECLARE
     v_localiz   integer := texto_para_inteiro(localizacaop, 'A localização', 'localizacaop');
     v_duplicada text    := format('Já existe uma cela com o número %s.', numcelap);
+    v_id        uuid;
 BEGIN
     PERFORM recusa(numcelap IS NULL, '23502', 'O número da cela é obrigatório.', 'numcelap');
     PERFORM recusa(numcelap < 0, '23514', 'O número da cela não pode ser negativo.',
@@ -21,10 +22,11 @@ BEGIN
                    'rgresponsavelp');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
                    format('Não existe localização com o número %s.', v_localiz), 'localizacaop');
+    v_id := id_cadastro(v_duplicada, 'numcelap');
     PERFORM recusa(EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23505', v_duplicada,
                    'numcelap');
-    INSERT INTO cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
-    VALUES (numcelap, capacidadep, ehespecialp, rgresponsavelp, v_localiz);
+    INSERT INTO cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz, id_cadastro)
+    VALUES (numcelap, capacidadep, ehespecialp, rgresponsavelp, v_localiz, v_id);
 EXCEPTION
     -- Another session registered the same number between the check and the insert.
     WHEN unique_violation THEN

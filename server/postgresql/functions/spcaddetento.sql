@@ -25,6 +25,7 @@ DECLARE
     v_id       integer;
     v_medida   text;
     v_duplicado text := format('Já existe um detento com o RG ''%s''.', rgp);
+    v_cadastro uuid;
 BEGIN
     PERFORM recusa(coalesce(btrim(rgp) = '', true), '23502', 'O RG do detento é obrigatório.', 'rgp');
     PERFORM recusa(nomep IS NULL, '23502', 'O nome do detento é obrigatório.', 'nomep');
@@ -68,6 +69,7 @@ BEGIN
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23503',
                    format('Não existe cela com o número %s.', coalesce(numcelap::text, '(nenhum)')),
                    'numcelap');
+    v_cadastro := id_cadastro(v_duplicado, 'rgp');
     PERFORM recusa(EXISTS (SELECT 1 FROM detento d WHERE d.rg = rgp), '23505', v_duplicado, 'rgp');
 
     -- The record of this transaction: "<idficha>:<one-time key>".
@@ -83,11 +85,11 @@ BEGIN
     INSERT INTO detento (rg, nome, vulgo, sexo, dat_nasc, naturalidade, nome_pai, nome_mae,
                          dat_entrada, dat_saida, responsavel, condenacao, peso, altura, cor,
                          tatuagem, olhos, cabelos, ult_ocupacao, grau_periculosidade,
-                         sinal_caracteristico, deficiencias, numcela, idficha)
+                         sinal_caracteristico, deficiencias, numcela, idficha, id_cadastro)
     VALUES (rgp, nomep, vulgop, sexop, dat_nascp, naturalidadep, nome_paip, nome_maep,
             dat_entradap, dat_saidap, responsavelp, condenacaop, pesop, alturap, corp,
             tatuagemp, olhosp, cabelosp, ultocupacaop, graupericulosidadep,
-            sinalcaracp, deficienciap, numcelap, v_id);
+            sinalcaracp, deficienciap, numcelap, v_id, v_cadastro);
     PERFORM set_config('ostravel.ficha_pendente', '', true);
 EXCEPTION
     -- Another session registered the same RG between the check and the insert.

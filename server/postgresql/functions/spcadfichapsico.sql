@@ -16,8 +16,10 @@ DECLARE
 BEGIN
     PERFORM recusa(char_length(obs_medicasp) > 100, '22001',
                    'As observações médicas devem ter no máximo 100 caracteres.', 'obs_medicasp');
-    INSERT INTO ficha_psico (escolaridade, estado_civil, obs_medicas, relacionamentos, chave_vinculo)
-    VALUES (escolaridadep, estadocivilp, obs_medicasp, relacsp, v_chave)
+    -- The inmate's call refuses an id already resolved, with the inmate's duplicate message.
+    INSERT INTO ficha_psico (escolaridade, estado_civil, obs_medicas, relacionamentos, chave_vinculo,
+                             id_cadastro)
+    VALUES (escolaridadep, estadocivilp, obs_medicasp, relacsp, v_chave, id_cadastro(NULL, NULL))
     RETURNING idficha INTO v_id;
     PERFORM set_config('ostravel.ficha_pendente', v_id || ':' || v_chave, true);
 END;

@@ -6,6 +6,7 @@ SET search_path = ostravel, pg_temp
 AS $$
 DECLARE
     v_duplicada text := format('Já existe uma localização com o número %s.', numlocalizp);
+    v_id        uuid;
 BEGIN
     PERFORM recusa(numlocalizp IS NULL, '23502', 'O número da localização é obrigatório.',
                    'numlocalizp');
@@ -13,9 +14,10 @@ BEGIN
                    'numlocalizp');
     PERFORM recusa(nomelocalizp IS NULL, '23502', 'O nome da localização é obrigatório.',
                    'nomelocalizp');
+    v_id := id_cadastro(v_duplicada, 'numlocalizp');
     PERFORM recusa(EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = numlocalizp), '23505',
                    v_duplicada, 'numlocalizp');
-    INSERT INTO localizacao (numlocaliz, nome) VALUES (numlocalizp, nomelocalizp);
+    INSERT INTO localizacao (numlocaliz, nome, id_cadastro) VALUES (numlocalizp, nomelocalizp, v_id);
 EXCEPTION
     -- Another session registered the same number between the check and the insert.
     WHEN unique_violation THEN

@@ -8,6 +8,7 @@ AS $$
 DECLARE
     v_localiz   integer := texto_para_inteiro(numlocalizp, 'A localização', 'numlocalizp');
     v_duplicado text    := format('Já existe um setor com o número %s.', numsetorp);
+    v_id        uuid;
 BEGIN
     PERFORM recusa(numsetorp IS NULL, '23502', 'O número do setor é obrigatório.', 'numsetorp');
     PERFORM recusa(numsetorp < 0, '23514', 'O número do setor não pode ser negativo.',
@@ -15,9 +16,11 @@ BEGIN
     PERFORM recusa(nomep IS NULL, '23502', 'O nome do setor é obrigatório.', 'nomep');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
                    format('Não existe localização com o número %s.', v_localiz), 'numlocalizp');
+    v_id := id_cadastro(v_duplicado, 'numsetorp');
     PERFORM recusa(EXISTS (SELECT 1 FROM setor s WHERE s.numsetor = numsetorp), '23505', v_duplicado,
                    'numsetorp');
-    INSERT INTO setor (numsetor, nome, numlocaliz) VALUES (numsetorp, nomep, v_localiz);
+    INSERT INTO setor (numsetor, nome, numlocaliz, id_cadastro)
+    VALUES (numsetorp, nomep, v_localiz, v_id);
 EXCEPTION
     -- Another session registered the same number between the check and the insert.
     WHEN unique_violation THEN

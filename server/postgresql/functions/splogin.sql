@@ -8,6 +8,7 @@ SET search_path = ostravel, pg_temp
 AS $$
 DECLARE
     v_duplicado text := format('Já existe um usuário com o login ''%s''.', splogin.login);
+    v_id        uuid;
 BEGIN
     PERFORM recusa(coalesce(btrim(splogin.login, E' \t\r\n\f\v') = '', true), '23514',
                    'O login do usuário é obrigatório.', 'login');
@@ -22,10 +23,12 @@ BEGIN
                    'pass');
     PERFORM recusa(char_length(splogin.pass) > 8, '23514', 'A senha deve ter no máximo 8 caracteres.',
                    'pass');
+    v_id := id_cadastro(v_duplicado, 'login');
     PERFORM recusa(EXISTS (SELECT 1 FROM usuario u WHERE u.login = splogin.login), '23505', v_duplicado,
                    'login');
-    INSERT INTO usuario (login, nome, senha_hash)
-    VALUES (splogin.login, splogin.nome, pgcrypto.crypt(splogin.pass, pgcrypto.gen_salt('bf', 12)));
+    INSERT INTO usuario (login, nome, senha_hash, id_cadastro)
+    VALUES (splogin.login, splogin.nome, pgcrypto.crypt(splogin.pass, pgcrypto.gen_salt('bf', 12)),
+            v_id);
 EXCEPTION
     -- Another session registered the same login between the check and the insert.
     WHEN unique_violation THEN

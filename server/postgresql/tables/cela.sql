@@ -6,5 +6,9 @@ CREATE TABLE cela (
     rgresponsavel  varchar(20) NOT NULL REFERENCES funcionario (rg),
     numlocaliz     integer     NOT NULL REFERENCES localizacao (numlocaliz),
     cadastrado_em  timestamptz NOT NULL DEFAULT now(),
-    cadastrado_por text        NOT NULL DEFAULT session_user
+    cadastrado_por text        NOT NULL DEFAULT session_user,
+    id_cadastro    uuid        UNIQUE
 );
+CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON cela
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
+    EXECUTE FUNCTION cadastro_gravar();

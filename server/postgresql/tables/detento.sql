@@ -31,6 +31,10 @@ CREATE TABLE detento (
     idficha              integer      NOT NULL UNIQUE REFERENCES ficha_psico (idficha),
     cadastrado_em        timestamptz  NOT NULL DEFAULT now(),
     cadastrado_por       text         NOT NULL DEFAULT session_user,
+    id_cadastro          uuid         UNIQUE, -- the registration that stored it (cadastro)
     CONSTRAINT detento_saida_apos_entrada CHECK (dat_saida IS NULL OR dat_saida >= dat_entrada),
     CONSTRAINT detento_nascimento_antes_da_entrada CHECK (dat_nasc <= dat_entrada)
 );
+CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON detento
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
+    EXECUTE FUNCTION cadastro_gravar();

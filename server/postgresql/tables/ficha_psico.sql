@@ -9,5 +9,9 @@ CREATE TABLE ficha_psico (
     relacionamentos text,
     chave_vinculo   uuid         UNIQUE,
     cadastrado_em   timestamptz  NOT NULL DEFAULT now(),
-    cadastrado_por  text         NOT NULL DEFAULT session_user
+    cadastrado_por  text         NOT NULL DEFAULT session_user,
+    id_cadastro     uuid         -- the registration, shared with its inmate (cadastro)
 );
+CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON ficha_psico
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
+    EXECUTE FUNCTION cadastro_gravar();

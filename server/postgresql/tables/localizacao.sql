@@ -5,5 +5,9 @@ CREATE TABLE localizacao (
     nome           text        NOT NULL,
     -- Filled by the server: when, and by which login (session_user, not the functions' owner).
     cadastrado_em  timestamptz NOT NULL DEFAULT now(),
-    cadastrado_por text        NOT NULL DEFAULT session_user
+    cadastrado_por text        NOT NULL DEFAULT session_user,
+    id_cadastro    uuid        UNIQUE
 );
+CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON localizacao
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
+    EXECUTE FUNCTION cadastro_gravar();

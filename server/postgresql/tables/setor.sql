@@ -4,5 +4,9 @@ CREATE TABLE setor (
     nome           text        NOT NULL,
     numlocaliz     integer     NOT NULL REFERENCES localizacao (numlocaliz),
     cadastrado_em  timestamptz NOT NULL DEFAULT now(),
-    cadastrado_por text        NOT NULL DEFAULT session_user
+    cadastrado_por text        NOT NULL DEFAULT session_user,
+    id_cadastro    uuid        UNIQUE
 );
+CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON setor
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
+    EXECUTE FUNCTION cadastro_gravar();

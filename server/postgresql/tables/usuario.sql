@@ -7,5 +7,9 @@ CREATE TABLE usuario (
     nome           varchar(100) NOT NULL,
     senha_hash     text         NOT NULL CONSTRAINT usuario_senha_bcrypt CHECK (senha_hash LIKE '$2_$%'),
     cadastrado_em  timestamptz  NOT NULL DEFAULT now(),
-    cadastrado_por text         NOT NULL DEFAULT session_user
+    cadastrado_por text         NOT NULL DEFAULT session_user,
+    id_cadastro    uuid         UNIQUE
 );
+CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON usuario
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
+    EXECUTE FUNCTION cadastro_gravar();
