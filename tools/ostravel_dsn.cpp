@@ -83,13 +83,22 @@ bool DriverLogsOff(const QTemporaryDir& dir) {
                     u"ostravel-dsn as root)"_qs.arg(drivers, kDriverName));
         return true;
     }
-    // Installing a driver that is there rewrites its keys (and counts one more user of it).
+    // Installing a driver that is there rewrites its keys and counts one more user of it: the
+    // count goes back down at once, so that removing the driver's package still removes it.
     const QString tmpl = WriteTemplate(dir, u"driver.ini"_qs, DriverTemplate());
     const Run install = Odbcinst({u"-i"_qs, u"-d"_qs, u"-f"_qs, tmpl});
     if (install.exitCode != 0) {
         Say(stderr, u"ostravel-dsn: odbcinst could not write the driver in %1: %2"_qs.arg(
                         drivers, install.output));
         return false;
+    }
+    if (registered) {
+        const Run uncount = Odbcinst({u"-u"_qs, u"-d"_qs, u"-n"_qs, kDriverName});
+        if (uncount.exitCode != 0) {
+            Say(stderr, u"ostravel-dsn: odbcinst could not restore the driver's UsageCount in "
+                        u"%1: %2"_qs.arg(drivers, uncount.output));
+            return false;
+        }
     }
     return true;
 }

@@ -123,5 +123,8 @@ QString BuildConnectionString(const ConnectionOptions& o) {
         const int interval = std::max(1, (o.statementTimeout - idle) / 9);
         s += u"IgnoreTimeout=0;KeepaliveTime=%1;KeepaliveInterval=%2;"_qs.arg(idle).arg(interval);
     }
+    // psqlODBC's log files, which Debian's odbcinst.ini turns on for the driver: a world-readable
+    // file per program start in the temporary folder. The connection's own keys win over it.
+    s += u"CommLog=0;Debug=0;"_qs;
     return s;
 }

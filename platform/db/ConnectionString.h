@@ -25,7 +25,8 @@ struct ConnectionOptions {
 ConnectionOptions ReadConnectionOptions(const QString& aliasName, const QStringList& params);
 
 // "DSN=...;UID=...;PWD={...};": no value can add a key. With a statement time limit, psqlODBC's
-// keys for it follow (IgnoreTimeout=0, KeepaliveTime, KeepaliveInterval). psqlODBC (13.02) takes
+// keys for it follow (IgnoreTimeout=0, KeepaliveTime, KeepaliveInterval); "CommLog=0;Debug=0;"
+// always ends it (the driver's log files off). psqlODBC (13.02) takes
 // braces off the password only; a braced DSN, UID or DATABASE reaches it with the braces as part of
 // the name. So those go unbraced, and one holding ";", "{" or "}" is refused (EDBEngineError,
 // HY024) instead of being allowed to end its key early.

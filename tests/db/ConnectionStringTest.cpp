@@ -36,7 +36,8 @@ TEST(ConnectionOptions, TheLinesThatCarryBehaviourMapOntoOdbc) {
     EXPECT_TRUE(o.autoCommit);
     EXPECT_EQ(o.maxRows, 0u); // -1: no limit
     EXPECT_EQ(o.rowsetSize, 20);
-    EXPECT_EQ(BuildConnectionString(o), u"DSN=varzelia_odbc_dbgrad;UID=ulmar42;PWD={abcdefg};"_qs);
+    EXPECT_EQ(BuildConnectionString(o),
+              u"DSN=varzelia_odbc_dbgrad;UID=ulmar42;PWD={abcdefg};CommLog=0;Debug=0;"_qs);
 }
 
 TEST(ConnectionOptions, OtherValuesOfTheSameLines) {
@@ -50,7 +51,7 @@ TEST(ConnectionOptions, OtherValuesOfTheSameLines) {
     EXPECT_EQ(o.maxRows, 50u);
     EXPECT_EQ(o.password, u" two blanks "_qs);
     EXPECT_EQ(BuildConnectionString(o),
-              u"DSN=alias_only;DATABASE=ostravel;UID=;PWD={ two blanks };"_qs);
+              u"DSN=alias_only;DATABASE=ostravel;UID=;PWD={ two blanks };CommLog=0;Debug=0;"_qs);
 }
 
 struct PasswordCase {
@@ -71,8 +72,9 @@ TEST(ConnectionString, APasswordCannotEndItsValueOrAddAKey) {
         o.userName = u"u"_qs;
         o.password = QString::fromUtf16(c.password);
         SCOPED_TRACE(o.password.toStdString());
-        EXPECT_EQ(BuildConnectionString(o),
-                  u"DSN=dsn;UID=u;PWD="_qs + QString::fromUtf16(c.written) + u';');
+        EXPECT_EQ(BuildConnectionString(o), u"DSN=dsn;UID=u;PWD="_qs +
+                                                QString::fromUtf16(c.written) +
+                                                u";CommLog=0;Debug=0;"_qs);
     }
 }
 
@@ -124,8 +126,9 @@ TEST(ConnectionString, AStatementLimitKeepsTheDriverFromIgnoringItAndSetsKeepali
         o.password = u"p;IgnoreTimeout=1"_qs;
         o.loginTimeout = 10; // an ODBC attribute, not a key
         o.statementTimeout = c.statementTimeout;
-        EXPECT_EQ(BuildConnectionString(o),
-                  u"DSN=dsn;UID=u;PWD={p;IgnoreTimeout=1};"_qs + QString::fromUtf16(c.keys));
+        EXPECT_EQ(BuildConnectionString(o), u"DSN=dsn;UID=u;PWD={p;IgnoreTimeout=1};"_qs +
+                                                QString::fromUtf16(c.keys) +
+                                                u"CommLog=0;Debug=0;"_qs);
     }
 }
 

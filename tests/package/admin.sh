@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # admin.sh PACKAGE_DIR VERSION: the unpacked programs as an administrator meets them: --version
-# and --help without a display or a database, each program's usage against its manual page.
+# and --help without a display or a database, each program's usage against its manual page; the
+# settings files of a room of clerks, their modes, and psqlODBC's log files, checked with the
+# unpacked ostravel-dsn against the test cluster.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 readonly VERSION="$2"
 
@@ -61,5 +63,84 @@ done
 run ostravel-dsn --bogus
 [[ $rc -eq 2 && -z "$out" && "$(tail -n 1 <<<"$err")" == "usage: ostravel-dsn "* ]] ||
     fail "ostravel-dsn --bogus: exit $rc, output '$out', errors '$err'"
+
+# ---- settings: a shared file with the user name, the clerk's own with the password ----
+: "${OSTRAVEL_TEST_DBDIR:?the database tests run under ctest, which starts the cluster}"
+app_user=$(sed -n 's/^user=//p' "$OSTRAVEL_TEST_DBDIR/connection.ini")
+app_password=$(sed -n 's/^password=//p' "$OSTRAVEL_TEST_DBDIR/connection.ini")
+port=$(cat "$OSTRAVEL_TEST_DBDIR/port")
+mkdir -p "$WORK/etc" "$WORK/xdg/ostravel" "$WORK/home/ostravel"
+# Debian's driver section (log files on) and an old data source that turns both logs on too.
+cp /etc/odbcinst.ini "$WORK/etc/odbcinst.ini"
+printf '[varzelia_odbc_dbgrad]\nDriver = PostgreSQL Unicode\nServername = 127.0.0.1\nPort = %s\nDatabase = ostravel\nCommLog = 1\nDebug = 1\n' \
+    "$port" >"$WORK/odbc.ini"
+export ODBCSYSINI="$WORK/etc" ODBCINI="$WORK/odbc.ini" XDG_CONFIG_DIRS="$WORK/xdg" \
+    XDG_CONFIG_HOME="$WORK/home" HOME="$WORK/home"
+unset OSTRAVEL_CONFIG OSTRAVEL_DB_USER OSTRAVEL_DB_PASSWORD
+shared="$WORK/xdg/ostravel/connection.ini" own="$WORK/home/ostravel/connection.ini"
+
+# check: ostravel-dsn --check; its line in $out, its exit code in $rc, its process id in $pid.
+check() {
+    set +e
+    "$ROOT/usr/bin/ostravel-dsn" --check >"$WORK/out" 2>"$WORK/err" &
+    pid=$!
+    wait "$pid"
+    rc=$?
+    set -e
+    out=$(cat "$WORK/out")
+}
+# driver_logs: the psqlODBC log files the last check left in the system's temporary folder.
+driver_logs() { find /tmp -maxdepth 1 \( -name "psqlodbc_*$pid.log" -o -name "mylog_*$pid.log" \) 2>/dev/null; }
+
+check
+[[ $rc -eq 1 && "$out" == *"SQLSTATE 08001"*"no password was given: no settings file was found (looked for $own, $shared) and OSTRAVEL_DB_PASSWORD is not set"* ]] ||
+    fail "without any settings: exit $rc: $out"
+
+printf '[database]\nuser=%s\n' "$app_user" >"$shared"
+chmod 644 "$shared"
+check
+[[ $rc -eq 1 && "$out" == *"as $app_user: SQLSTATE 08001"*"the settings files read ($shared) have no password"* ]] ||
+    fail "with the shared file alone: exit $rc: $out"
+
+printf '[database]\npassword=%s\n' "$app_password" >"$own"
+chmod 600 "$own"
+check
+[[ $rc -eq 0 && "$out" == "ok: varzelia_odbc_dbgrad connects as $app_user "* ]] ||
+    fail "the shared user name with the clerk's password: exit $rc: $out"
+# The data source's Debug=1 would write the password into a log: the connection turns both off.
+# What psqlODBC still writes under the driver section's switch holds no statement nor secret.
+for f in $(driver_logs); do
+    grep -qF "$app_password" "$f" && fail "$f holds the password"
+    grep -qv '^PQfinish: ' "$f" && fail "$f logs the connection: $(head -c 300 "$f")"
+    rm -f "$f"
+done
+
+while read -r file mode fix; do
+    chmod "$mode" "$file"
+    check
+    [[ $rc -eq 1 && "$out" == *"(mode 0$mode)"*"restrict it with: $fix $file" && "$out" != *"$app_password"* ]] ||
+        fail "$file with mode $mode: exit $rc: $out"
+    chmod "$( [[ $file == "$own" ]] && echo 600 || echo 644)" "$file"
+done <<EOF_MODES
+$own 640 chmod 600
+$own 604 chmod 600
+$own 620 chmod 600
+$own 602 chmod 600
+$own 622 chmod 600
+$shared 664 chmod go-w
+$shared 646 chmod go-w
+EOF_MODES
+
+# ---- the driver's section: logs off, written as root would, its UsageCount unchanged ----
+count_before=$(ini_section "$WORK/etc/odbcinst.ini" "PostgreSQL Unicode" | grep '^UsageCount=')
+"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$port" >/dev/null ||
+    fail "ostravel-dsn could not write the data source"
+driver=$(ini_section "$WORK/etc/odbcinst.ini" "PostgreSQL Unicode")
+grep -qx 'CommLog=0' <<<"$driver" || fail "the driver's CommLog is still on: $driver"
+[[ "$(grep '^UsageCount=' <<<"$driver")" == "$count_before" ]] ||
+    fail "the driver's $count_before is now $(grep '^UsageCount=' <<<"$driver")"
+check
+[[ $rc -eq 0 ]] || fail "check after writing the data source: exit $rc: $out"
+[[ -z "$(driver_logs)" ]] || fail "psqlODBC still left $(driver_logs)"
 
 exit $FAILED

@@ -37,6 +37,8 @@ section() {
     awk -v s="[$2]" '/^\[/ { on = ($0 == s); next } on && NF' "$1" | sed 's/ *= */=/'
 }
 
+count_before=$(section "$TMP/etc/odbcinst.ini" "PostgreSQL Unicode" | grep '^UsageCount=')
+
 # ---- bad arguments: a usage line and exit code 2, nothing written ----
 before=$(cat "$ODBCINI")
 while IFS='|' read -r why args; do
@@ -75,6 +77,7 @@ driver=$(section "$ODBCSYSINI/odbcinst.ini" "PostgreSQL Unicode")
 grep -qx 'CommLog=0' <<<"$driver" && grep -qx 'Debug=0' <<<"$driver" ||
     fail "the driver's log files are not off: $driver"
 count=$(grep '^UsageCount' <<<"$driver")
+[[ "$count" == "$count_before" ]] || fail "the driver's $count_before became $count"
 # Once off, a second run leaves the driver alone.
 run --server 127.0.0.1 --port "$PORT"
 [[ $rc -eq 0 ]] || fail "writing again: exit code $rc: $err"
