@@ -518,9 +518,9 @@ installed)
     register_location "$number" "Ala Pacote" refused
     close_orvanto
     # The refusal left one line on standard error, with its SQLSTATE and without the password.
-    log_lines=$(grep -c '^ostravel\.db: ' "$TMP/orvanto.log" || true)
+    log_lines=$(grep -c '^Orvanto\[[0-9]*\]: ostravel\.db: ' "$TMP/orvanto.log" || true)
     [[ $log_lines -eq 1 ]] || fail "$log_lines log lines for one refusal: $(cat "$TMP/orvanto.log")"
-    grep -q '^ostravel\.db: .* spCadLocaliz (SPCADLOCALIZACAO): SQLSTATE 23505, ' "$TMP/orvanto.log" ||
+    grep -q '^Orvanto\[[0-9]*\]: ostravel\.db: .* spCadLocaliz (SPCADLOCALIZACAO): SQLSTATE 23505, ' "$TMP/orvanto.log" ||
         fail "the refusal's log line: $(cat "$TMP/orvanto.log")"
     app_password=$(ini_value "$OSTRAVEL_TEST_DBDIR/connection.ini" password)
     ! grep -qF "$app_password" "$TMP/orvanto.log" || fail "the password went to the log"
