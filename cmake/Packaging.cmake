@@ -5,6 +5,8 @@ include(GNUInstallDirs)
 set(OSTRAVEL_RELEASE_DATE 2026-12-25)
 set(OSTRAVEL_RELEASE_DATE_RFC2822 "Fri, 25 Dec 2026 12:00:00 +0000")
 set(OSTRAVEL_MAINTAINER "Ostravel maintainers <maintainers@ostravel.example>")
+# What has no COMPONENT is the desktop package's; the server package is ServerPackaging.cmake's.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME desktop)
 set(_pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(_out ${CMAKE_BINARY_DIR}/packaging)
 
@@ -13,9 +15,6 @@ install(FILES ${_pkg}/orvanto.desktop ${_pkg}/quelbrin.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_pkg}/ostravel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${_pkg}/odbc.ini.template DESTINATION ${CMAKE_INSTALL_DATADIR}/ostravel)
-# The server side, without the demonstration rows of the development database.
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/server/postgresql
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/ostravel/server PATTERN demo EXCLUDE)
 
 # Manual pages, with the version above, compressed as Debian wants them (gzip -9n: no name, no
 # time stamp, so the package is the same every build).
@@ -59,8 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Orvanto registers locations, sectors, cells, users and inmates through stored
 functions on a PostgreSQL server, reached through the ODBC data source
 varzelia_odbc_dbgrad; Quelbrin is its user registration form alone.
-ostravel-dsn writes and checks the data source. The server side (tables,
-functions, grants) is included for loading with psql.")
+ostravel-dsn writes and checks the data source. The server side is the
+package ostravel-server.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -69,4 +68,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "odbc-postgresql, unixodbc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(${CMAKE_CURRENT_LIST_DIR}/ServerPackaging.cmake)
 include(CPack)

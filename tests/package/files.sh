@@ -18,9 +18,12 @@ for f in usr/bin/Orvanto usr/bin/Quelbrin usr/bin/ostravel-dsn \
     usr/share/icons/hicolor/scalable/apps/ostravel.svg \
     usr/share/man/man1/Orvanto.1.gz usr/share/man/man1/Quelbrin.1.gz \
     usr/share/man/man1/ostravel-dsn.1.gz usr/share/ostravel/odbc.ini.template \
-    usr/share/ostravel/server/postgresql/load.sql usr/share/doc/ostravel/copyright; do
+    usr/share/doc/ostravel/copyright; do
     [[ -f "$ROOT/$f" ]] || fail "the package has no /$f"
 done
+# The server side is the package ostravel-server's.
+server=$(dpkg-deb -c "$DEB" | awk '{ print $6 }' | grep -E 'server|\.sql$' || true)
+[[ -z "$server" ]] || fail "server files in the programs' package: $server"
 extra=$(dpkg-deb -c "$DEB" | awk '{ print $6 }' | grep -Ei 'test|bench|fuzz|demo|gtest' || true)
 [[ -z "$extra" ]] || fail "test or benchmark files in the package: $extra"
 for p in Orvanto Quelbrin ostravel-dsn; do

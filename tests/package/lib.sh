@@ -23,7 +23,8 @@ die() {
     exit 1
 }
 
-debs=("$PACKAGE_DIR"/ostravel_*.deb)
+# PACKAGE (before sourcing) names the package to unpack: ostravel (the default) or ostravel-server.
+debs=("$PACKAGE_DIR"/"${PACKAGE:-ostravel}"_*.deb)
 [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || die "not one package in $PACKAGE_DIR: ${debs[*]}"
 readonly DEB="${debs[0]}"
 readonly ROOT="$WORK/root"

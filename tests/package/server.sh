@@ -1,49 +1,49 @@
 #!/usr/bin/env bash
-# server.sh PACKAGE_DIR VERSION: the server side installed on a fresh PostgreSQL cluster (not a
-# devdb) by the commands of Orvanto(1) alone, run as that cluster's superuser; then the programs'
-# data source, written by ostravel-dsn, connects and a registration is stored.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-PGBIN=/usr/lib/postgresql/15/bin
+# server.sh PACKAGE_DIR VERSION: the package ostravel-server, its files, dependencies (no Qt, no X)
+# and lintian; then the server side installed on a fresh PostgreSQL cluster by the installing
+# commands of ostravel-server(8) alone, as printed, with the unpacked command; the programs' data
+# source, written by the desktop package's ostravel-dsn, connects and a registration is stored.
+PACKAGE=ostravel-server source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+readonly VERSION="$2"
 
-# As root the cluster belongs to the postgres system user (initdb refuses root).
-if [[ $(id -u) -eq 0 ]]; then
-    as_superuser() { runuser -u postgres -- "$@"; }
-    SUPERUSER=postgres
-else
-    as_superuser() { "$@"; }
-    SUPERUSER=$(id -un)
-fi
-mkdir "$WORK/data" "$WORK/run"
-[[ $(id -u) -eq 0 ]] && chown postgres: "$WORK/data" "$WORK/run"
-as_superuser "$PGBIN/initdb" -D "$WORK/data" -E UTF8 --locale=C.UTF-8 -U "$SUPERUSER" \
-    --auth-local=peer --auth-host=scram-sha-256 >"$WORK/initdb.log" 2>&1 ||
-    die "initdb: $(cat "$WORK/initdb.log")"
-PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-as_superuser "$PGBIN/pg_ctl" -D "$WORK/data" -l "$WORK/data/server.log" -w -t 120 \
-    -o "-k $WORK/run -p $PORT -c listen_addresses=127.0.0.1" start >/dev/null ||
-    die "pg_ctl start: $(cat "$WORK/data/server.log")"
-stop_cluster() {
-    as_superuser "$PGBIN/pg_ctl" -D "$WORK/data" -m immediate -w stop >/dev/null 2>&1 || true
-    cleanup_work
-}
-trap stop_cluster EXIT
+# ---- the package: name, architecture, dependencies, files, manual page, lintian ----
+[[ "$(basename "$DEB")" == "ostravel-server_${VERSION}_all.deb" ]] || fail "the package is named $(basename "$DEB")"
+[[ "$(dpkg-deb -f "$DEB" Architecture)" == all ]] || fail "architecture $(dpkg-deb -f "$DEB" Architecture)"
+depends=$(dpkg-deb -f "$DEB" Depends)
+expect_depends="python3, postgresql-client (>= 15) | postgresql-client-15, postgresql-contrib (>= 15) | postgresql-contrib-15"
+[[ "$depends" == "$expect_depends" ]] || fail "Depends: $depends"
+for f in usr/sbin/ostravel-server usr/share/ostravel-server/postgresql/install.sql \
+    usr/share/ostravel-server/postgresql/load.sql usr/share/ostravel-server/postgresql/upgrade/1.0--1.1.sql \
+    usr/share/man/man8/ostravel-server.8.gz usr/share/doc/ostravel-server/copyright \
+    usr/share/doc/ostravel-server/changelog.gz; do
+    [[ -f "$ROOT/$f" ]] || fail "the package has no /$f"
+done
+[[ -x "$ROOT/usr/sbin/ostravel-server" ]] || fail "/usr/sbin/ostravel-server is not executable"
+extra=$(dpkg-deb -c "$DEB" | awk '{ print $6 }' | grep -Ei 'test|bench|demo|seed|bin/[^o]' || true)
+[[ -z "$extra" ]] || fail "files of the tests, the demonstration or other programs in the package: $extra"
+page="$ROOT/usr/share/man/man8/ostravel-server.8.gz"
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+[[ -z "$warnings" ]] || fail "man -l ostravel-server.8.gz warns: $warnings"
+footer=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | col -b | tail -n 1)
+[[ "$footer" =~ ^"ostravel-server $VERSION"[[:space:]] ]] || fail "ostravel-server(8) footer: $footer"
+out=$(lintian --fail-on error,warning "$DEB" 2>&1) || fail "lintian: $out"
+grep -q '^[EW]: ' <<<"$out" && fail "lintian: $out"
 
-# ---- the page's commands, as printed (groff's \- and \e read as - and \) ----
-page=$(zcat "$ROOT/usr/share/man/man1/Orvanto.1.gz")
-commands=$(sed -n '/server-install-begin/,/server-install-end/{/^\.\\"/d;p}' <<<"$page" |
-    sed -e 's/\\-/-/g' -e 's/\\e/\\/g')
-[[ $(grep -c . <<<"$commands") -ge 3 ]] || die "no server commands in Orvanto(1): $commands"
+# ---- a fresh cluster, and the page's installing commands as printed ----
+# The desktop package's ostravel-dsn checks the data source.
+dpkg-deb -x "$(ls "$PACKAGE_DIR"/ostravel_*.deb)" "$ROOT"
+source "$(dirname "${BASH_SOURCE[0]}")/../server/cluster.sh"
+trap 'stop_own_clusters; cleanup_work' EXIT
+start_own_cluster "$WORK/cluster"
+source "$(dirname "${BASH_SOURCE[0]}")/../server/page.sh"
+commands=$(page_block "$(zcat "$page")" install)
+[[ $(grep -c . <<<"$commands") -ge 3 ]] || die "no installing commands in ostravel-server(8): $commands"
 app_user=$(sed -n 's/^createuser .* \([a-z0-9_]*\)$/\1/p' <<<"$commands")
 [[ -n "$app_user" ]] || die "the page creates no role: $commands"
-# The package sits in the temporary root, not in /usr.
-commands=${commands//\/usr\/share\/ostravel/$ROOT\/usr\/share\/ostravel}
-printf '%s\n' "$commands" >"$WORK/install.sh"
-chmod 644 "$WORK/install.sh"
 password=$(/usr/bin/python3 -c 'import secrets, string; print("".join(secrets.choice(string.ascii_lowercase) for _ in range(7)))')
-# createuser asks for the password twice; without a terminal (setsid) it reads standard input.
-printf '%s\n%s\n' "$password" "$password" |
-    as_superuser env PGHOST="$WORK/run" PGPORT="$PORT" setsid -w bash -e "$WORK/install.sh" \
-        >"$WORK/install.log" 2>&1 || die "the page's commands failed: $(cat "$WORK/install.log")"
+PATH="$ROOT/usr/sbin:$PATH" run_block "$commands" "$WORK" "$password" >"$WORK/install.log" 2>&1 ||
+    die "the page's commands failed: $(cat "$WORK/install.log")"
+grep -qx "${VERSION%.*}" "$WORK/install.log" || fail "ostravel-server version did not print ${VERSION%.*}: $(cat "$WORK/install.log")"
 
 # ---- the programs' side: settings file, data source, check, one registration ----
 (
@@ -54,31 +54,28 @@ mkdir "$WORK/etc"
 cp /etc/odbcinst.ini "$WORK/etc/odbcinst.ini"
 export ODBCSYSINI="$WORK/etc" ODBCINI="$WORK/odbc.ini" OSTRAVEL_CONFIG="$WORK/connection.ini"
 unset OSTRAVEL_DB_USER OSTRAVEL_DB_PASSWORD
-"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$PORT" >/dev/null ||
+"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$OWN_PORT" >/dev/null ||
     die "ostravel-dsn could not write the data source"
 check=$("$ROOT/usr/bin/ostravel-dsn" --check) || fail "check against the new server: $check"
 [[ "$check" == "ok: varzelia_odbc_dbgrad connects as $app_user "* ]] || fail "check said: $check"
-
-superuser_sql() {
-    as_superuser "$PGBIN/psql" -X -q -A -t -v ON_ERROR_STOP=1 -h "$WORK/run" -p "$PORT" -d ostravel "$@"
-}
 (
     umask 077
-    printf '127.0.0.1:%s:*:%s:%s\n' "$PORT" "$app_user" "$password" >"$WORK/pgpass"
+    printf '127.0.0.1:%s:*:%s:%s\n' "$OWN_PORT" "$app_user" "$password" >"$WORK/pgpass"
 )
-PGPASSFILE="$WORK/pgpass" "$PGBIN/psql" -X -q -A -t -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$PORT" \
+PGPASSFILE="$WORK/pgpass" "$PGBIN/psql" -X -q -A -t -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$OWN_PORT" \
     -U "$app_user" -d ostravel -c "select spcadlocalizacao(41, 'Ala Nova')" >/dev/null ||
     fail "the application role cannot register a location"
-[[ "$(superuser_sql -c "select nome from ostravel.localizacao where numlocaliz = 41")" == "Ala Nova" ]] ||
+[[ "$(own_sql ostravel -c "select nome from ostravel.localizacao where numlocaliz = 41")" == "Ala Nova" ]] ||
     fail "the location was not stored"
-# What the page promises of the role: nothing in the cluster's other databases, no login for the owner, the log settings of load.sql.
-PGPASSFILE="$WORK/pgpass" "$PGBIN/psql" -X -q -h 127.0.0.1 -p "$PORT" -U "$app_user" -d postgres \
+# What the page promises: nothing in the cluster's other databases, no login for the owner, the
+# log settings of each login.
+PGPASSFILE="$WORK/pgpass" "$PGBIN/psql" -X -q -h 127.0.0.1 -p "$OWN_PORT" -U "$app_user" -d postgres \
     -c "select 1" >/dev/null 2>&1 && fail "the application role may connect to the database postgres"
-[[ "$(superuser_sql -c "select rolcanlogin from pg_roles where rolname = 'ostravel_owner'")" == f ]] ||
+[[ "$(own_sql ostravel -c "select rolcanlogin from pg_roles where rolname = 'ostravel_owner'")" == f ]] ||
     fail "ostravel_owner can log in"
-superuser_sql -c "select array_to_string(setconfig, ',') from pg_db_role_setting s join pg_roles r on r.oid = s.setrole where r.rolname = '$app_user'" |
+own_sql ostravel -c "select array_to_string(setconfig, ',') from pg_db_role_setting s join pg_roles r on r.oid = s.setrole where r.rolname = '$app_user'" |
     grep -q 'log_min_error_statement=panic' || fail "the role's log settings are missing"
 # The password went nowhere in the server's log.
-! grep -qF "$password" "$WORK/data/server.log" || fail "the password is in the server's log"
+! grep -qF "$password" "$OWN_DIR/data/server.log" || fail "the password is in the server's log"
 
 exit $FAILED

@@ -30,48 +30,13 @@ start_own_cluster "$TEST_TMP/cluster"
 LOGIN=ulmar42
 LOGIN_PW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
 own_sql postgres -c "create role $LOGIN login password '$LOGIN_PW'"
-(
-    umask 077
-    printf '127.0.0.1:%s:*:%s:%s\n' "$OWN_PORT" "$LOGIN" "$LOGIN_PW" >"$TEST_TMP/own-pgpass"
-)
-login_sql() {
-    PGPASSFILE="$TEST_TMP/own-pgpass" "$PGBIN/psql" -X -q -A -t -v ON_ERROR_STOP=1 -h 127.0.0.1 \
-        -p "$OWN_PORT" -U "$LOGIN" -d ostravel "$@"
-}
+own_login "$LOGIN" "$LOGIN_PW"
 # pg_dump and pg_dumpall with the random key of their \restrict lines (PostgreSQL 15.14 on) left out.
 dump() { "$PGBIN/$1" "${@:2}" | sed -E '/^\\(un)?restrict /d'; }
 # Schema, rights, settings and rows of the database, and the cluster's roles.
 full_state() {
     dump pg_dump --create -d ostravel
     dump pg_dumpall --roles-only
-}
-
-# Rows of every kind, registered as the programs do (a login calling the functions) and the staff
-# as an administrator stores them.
-register_rows() { # KEY: a number of this round's own
-    local k=$1
-    own_sql ostravel -c "insert into ostravel.funcionario (rg, nome, cargo) values ('F${k}1', 'Mariana Souto', 'Agente'), ('F${k}2', 'José Lemos', null)"
-    login_sql <<SQL
-select spcadlocalizacao(${k}1, 'Pavilhão Norte');
-select spcadlocalizacao(${k}2, 'Ala de Saúde');
-select spcadsetor(${k}1, 'Setor A', '${k}1');
-select spcadsetor(${k}2, 'Setor B', ${k}2);
-select spcadcela(${k}1, 4, 'N', 'F${k}1', '${k}1');
-select spcadcela(${k}2, 1, 'S', 'F${k}2', '${k}2');
-select splogin('ana${k}', 'Ana Viana', 'segredo1');
-begin;
-select spcadfichapsico('Médio', 'Solteiro', 'ficha de D${k}1', 'Família visita');
-select spcaddetento('D${k}1', 'Carlos Prado', 'Caco', 'M', '1980-02-03', 'Recife', 'Pai', 'Mãe',
-                    '2020-05-06', null, 'Dr. Lima', 'Art. 155', 72.5, 1.75, 'Parda', 'S',
-                    'Castanhos', 'Pretos', 'Pedreiro', 2, 'Cicatriz', 'Nenhuma', ${k}1);
-commit;
-begin;
-select spcadfichapsico('Superior', 'Casado', 'ficha de D${k}2', null);
-select spcaddetento('D${k}2', 'Rui Mota', null, 'M', '1975-12-31', null, null, null,
-                    '2021-01-01', '2023-01-01', null, null, null, null, null, null,
-                    null, null, null, 1, null, null, ${k}2);
-commit;
-SQL
 }
 # The rows of the tables that the first release has, in its columns.
 rows() {
@@ -128,11 +93,7 @@ while IFS='|' read -r what file sql args; do
     grep -q "upgrade failed, nothing changed" "$TEST_TMP/out" ||
         fail "upgrade failing $what said: $(cat "$TEST_TMP/out")"
     full_state >"$TEST_TMP/state-after"
-    if diff -u "$TEST_TMP/state-before" "$TEST_TMP/state-after" >"$TEST_TMP/diff"; then
-        pass "upgrade failing $what: database and roles exactly as before"
-    else
-        fail "upgrade failing $what changed the database: $(head -n 40 "$TEST_TMP/diff")"
-    fi
+    expect_same "upgrade failing $what: database and roles exactly as before" "$TEST_TMP/state-before" "$TEST_TMP/state-after"
 done <<'EOF'
 in the middle of the step, after a change|upgrade/1.0--1.1.sql|CREATE TABLE ostravel.antes_da_falha (x int); SELECT 1/0;|
 after the functions and grants|grants.sql|SELECT 1/0;|
@@ -148,14 +109,9 @@ expect_equal "upgrade says what it did" \
 expect_equal "the version after the upgrade" "$VERSION" "$("$COMMAND" version)"
 expect_equal "versao() for the programs' login" "$VERSION" "$(login_sql -c 'select ostravel.versao()')"
 rows >"$TEST_TMP/rows-after"
-if diff -u "$TEST_TMP/rows-before" "$TEST_TMP/rows-after" >"$TEST_TMP/diff"; then
-    pass "every row of the first release is there after the upgrade"
-else
-    fail "rows changed by the upgrade: $(head -n 40 "$TEST_TMP/diff")"
-fi
+expect_same "every row of the first release is there after the upgrade" "$TEST_TMP/rows-before" "$TEST_TMP/rows-after"
 expect_equal "each inmate still linked to its own psychological record" "D11:ficha de D11,D12:ficha de D12" \
-    "$(own_sql ostravel -c "select string_agg(d.rg || ':' || f.obs_medicas, ',' order by d.rg)
-                              from ostravel.detento d join ostravel.ficha_psico f using (idficha)")"
+    "$(linked_records)"
 
 # A second run, by either command, changes nothing.
 full_state >"$TEST_TMP/state-before"
@@ -165,26 +121,12 @@ for run in upgrade install; do
         "ostravel-server: database ostravel already holds version $VERSION: nothing changed" "$out"
 done
 full_state >"$TEST_TMP/state-after"
-if diff -u "$TEST_TMP/state-before" "$TEST_TMP/state-after" >"$TEST_TMP/diff"; then
-    pass "a second run changed nothing"
-else
-    fail "a second run changed: $(head -n 40 "$TEST_TMP/diff")"
-fi
+expect_same "a second run changed nothing" "$TEST_TMP/state-before" "$TEST_TMP/state-after"
 
 # The programs' data module registers against it, and the lookups read the old rows.
-driver=""
-for f in /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so; do
-    [[ -f "$f" ]] && driver=$f && break
-done
-printf '[PostgreSQL Unicode]\nDriver = %s\nCommLog = 0\nDebug = 0\n' "$driver" >"$TEST_TMP/odbcinst.ini"
-printf '[varzelia_odbc_dbgrad]\nDriver = %s\nServername = 127.0.0.1\nPort = %s\nDatabase = ostravel\n' \
-    "$driver" "$OWN_PORT" >"$TEST_TMP/odbc.ini"
-(
-    umask 077
-    printf '[database]\nuser=%s\npassword=%s\n' "$LOGIN" "$LOGIN_PW" >"$TEST_TMP/connection.ini"
-)
-worker=$(ODBCSYSINI="$TEST_TMP" ODBCINI="$TEST_TMP/odbc.ini" OSTRAVEL_CONFIG="$TEST_TMP/connection.ini" \
-    "$WORKER" 7 11 4 </dev/null 2>&1) || fail "the data module after the upgrade: $worker"
+# shellcheck disable=SC2046 # the words of the environment
+worker=$(env $(own_data_source "$TEST_TMP" "$LOGIN_PW") "$WORKER" 7 11 4 </dev/null 2>&1) ||
+    fail "the data module after the upgrade: $worker"
 expect_equal "the data module registers after the upgrade" 4 "$(grep -c '^stored ' <<<"$worker")"
 expect_equal "its registrations are stored" "2|2" \
     "$(own_sql ostravel -c "select (select count(*) from ostravel.localizacao where numlocaliz between 7000 and 7999),
@@ -209,10 +151,5 @@ expect_equal "fresh install says what it did" "ostravel-server: installed versio
 ostravel-server: login $LOGIN is a member of ostravel_app
 ostravel-server: created the database \"ostravel\" (UTF8) for it" "$out"
 schema >"$TEST_TMP/schema-fresh"
-if diff -u "$TEST_TMP/schema-fresh" "$TEST_TMP/schema-upgraded" >"$TEST_TMP/diff"; then
-    pass "the upgraded schema is the fresh install's (pg_dump --schema-only, roles)"
-else
-    fail "the upgraded schema differs from a fresh install's:
-$(cat "$TEST_TMP/diff")"
-fi
+expect_same "the upgraded schema is the fresh install's (pg_dump --schema-only, roles)" "$TEST_TMP/schema-fresh" "$TEST_TMP/schema-upgraded"
 finish
