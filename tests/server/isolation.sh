@@ -7,7 +7,7 @@ N=$(unique_number)
 PROD="producao_$N" TRAIN="treino_$N"
 PLOGIN="estacao_$N" TLOGIN="treino01_$N"
 cleanup() {
-    admin_sql -d postgres -c "drop database if exists $PROD" -c "drop database if exists $TRAIN" \
+    admin_sql -d "service=admin dbname=postgres" -c "drop database if exists $PROD" -c "drop database if exists $TRAIN" \
         -c "drop database if exists outro_$N" \
         -c "drop role if exists $PLOGIN, $TLOGIN, ${PROD}_owner, ${PROD}_app, ${TRAIN}_owner, ${TRAIN}_app" \
         >/dev/null 2>&1 || true
@@ -15,8 +15,13 @@ cleanup() {
 }
 trap cleanup EXIT
 PW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
-admin_sql -d postgres -c "create role $PLOGIN login password '$PW'" -c "create role $TLOGIN login password '$PW'" >/dev/null
-printf '*:*:*:%s:%s\n*:*:*:%s:%s\n' "$PLOGIN" "$PW" "$TLOGIN" "$PW" >>"$PGPASSFILE"
+admin_sql -d "service=admin dbname=postgres" -c "create role $PLOGIN login password '$PW'" -c "create role $TLOGIN login password '$PW'" >/dev/null
+# The shared cluster's password file, and the two logins', in a copy of this test's own.
+(
+    umask 077
+    { cat "$PGPASSFILE"; printf '*:*:*:%s:%s\n*:*:*:%s:%s\n' "$PLOGIN" "$PW" "$TLOGIN" "$PW"; } >"$TEST_TMP/pgpass"
+)
+export PGPASSFILE="$TEST_TMP/pgpass"
 
 expect_equal "production installed" "ostravel-server: installed version $(admin_sql -c 'select versao()') into database $PROD (owner ${PROD}_owner, group ${PROD}_app)
 ostravel-server: login $PLOGIN is a member of ${PROD}_app
@@ -52,7 +57,7 @@ EOF
 FN='ostravel.spcadlocalizacao(integer,varchar)'
 while IFS='|' read -r db login expected; do
     expect_equal "in $db, $login: connect, temporary, execute, schema, lookup column" "$expected" \
-        "$(admin_sql -d "$db" -c "select has_database_privilege('$login', current_database(), 'CONNECT'),
+        "$(admin_sql -d "service=admin dbname=$db" -c "select has_database_privilege('$login', current_database(), 'CONNECT'),
                                          has_database_privilege('$login', current_database(), 'TEMPORARY'),
                                          has_function_privilege('$login', '$FN', 'EXECUTE'),
                                          has_schema_privilege('$login', 'ostravel', 'USAGE'),
@@ -73,6 +78,6 @@ for role in "--owner ${PROD}_owner --group outro_${N}_app" "--owner outro_${N}_o
         fail "install $role said: $out"
 done
 expect_equal "the refused installs left no database and no role" "0|0" \
-    "$(admin_sql -d postgres -c "select (select count(*) from pg_database where datname = 'outro_$N'),
+    "$(admin_sql -d "service=admin dbname=postgres" -c "select (select count(*) from pg_database where datname = 'outro_$N'),
                                         (select count(*) from pg_roles where rolname like 'outro_${N}_%')")"
 finish

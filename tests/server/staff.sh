@@ -4,11 +4,11 @@
 # stops the load with its number and reason and nothing of the file is stored; no row is deleted.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 DB="staff_$(unique_number)"
-trap 'admin_sql -d postgres -c "drop database if exists $DB" >/dev/null 2>&1 || true
-      admin_sql -d postgres -c "drop role if exists ${DB}_owner, ${DB}_app" >/dev/null 2>&1 || true
+trap 'admin_sql -d "service=admin dbname=postgres" -c "drop database if exists $DB" >/dev/null 2>&1 || true
+      admin_sql -d "service=admin dbname=postgres" -c "drop role if exists ${DB}_owner, ${DB}_app" >/dev/null 2>&1 || true
       rm -rf "$TEST_TMP"' EXIT
 ostravel_server install --database "$DB" >/dev/null
-staff() { admin_sql -d "$DB" -F '|' -c "select rg, nome, coalesce(cargo, '-') from funcionario order by rg"; }
+staff() { admin_sql -d "service=admin dbname=$DB" -F '|' -c "select rg, nome, coalesce(cargo, '-') from funcionario order by rg"; }
 load() { # FILE: the command's standard output and error, then "exit N"
     local rc=0 out
     out=$(ostravel_server load-staff --database "$DB" "$1" 2>&1) || rc=$?
@@ -25,7 +25,7 @@ exit 0" "$(load "$TEST_TMP/v1.csv")"
 expect_equal "first file: the rows as written" '2342108|Lemos; José "Zé" Carlos|-
 4815162|Mariana Albuquerque Souto|Agente penitenciária
 9071133|Ana Cecília Viana|Psicóloga' "$(staff)"
-admin_sql -d "$DB" -c "insert into localizacao (numlocaliz, nome) values (1, 'Norte');
+admin_sql -d "service=admin dbname=$DB" -c "insert into localizacao (numlocaliz, nome) values (1, 'Norte');
                       insert into cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz)
                       values (1, 2, 'N', '9071133', 1)" >/dev/null
 
@@ -40,7 +40,7 @@ expect_equal "second file: updated, added, none deleted" '1234567|Paulo Reis|Mot
 4815162|Mariana A. Souto|Agente penitenciária
 9071133|Ana Cecília Viana|Psicóloga' "$(staff)"
 expect_equal "the cell of the one who left still names her" 9071133 \
-    "$(admin_sql -d "$DB" -c "select rgresponsavel from cela")"
+    "$(admin_sql -d "service=admin dbname=$DB" -c "select rgresponsavel from cela")"
 expect_equal "the same file again changes nothing" \
     "ostravel-server: $TEST_TMP/v2.csv: 3 staff members read, 0 added, 0 updated, 3 unchanged
 exit 0" "$(load "$TEST_TMP/v2.csv")"
