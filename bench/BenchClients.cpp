@@ -1,9 +1,6 @@
 // bench_clients: the command-line halves of scripts/bench's figures. Needs ODBCINI and
 // OSTRAVEL_CONFIG as `scripts/devdb env DIR` prints them.
 //
-//   lookup                 the cell form's floor: connect, fetch the staff lookup into memory,
-//                          disconnect; the same for the location lookup. Prints
-//                          "MS RSS_BEFORE_KIB PEAK_KIB ROWS".
 //   call ROUNDS BASE       connect, one spcadlocalizacao call, disconnect, ROUNDS times (numbers
 //                          from BASE). Prints the median ms.
 //   register ours|raw START_MS SECONDS BASE TAG
@@ -17,7 +14,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -26,40 +22,6 @@
 #include <cstring>
 
 namespace {
-
-// A field of /proc/self/status in KiB (VmRSS, VmHWM); 0 where there is none.
-long StatusKib(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1)
-                .trimmed()
-                .split(' ')
-                .front()
-                .toLong();
-    return 0;
-}
-
-int Lookup() {
-    const long before = StatusKib("VmRSS");
-    QElapsedTimer t;
-    t.start();
-    QStringList staff, locations;
-    {
-        RawConnection c;
-        staff = RawLookup(c, QStringLiteral("select rg from funcionario"), 20);
-    }
-    {
-        RawConnection c;
-        locations = RawLookup(c, QStringLiteral("select numlocaliz from localizacao"), 20);
-    }
-    const double ms = t.nsecsElapsed() / 1e6;
-    std::printf("%.2f %ld %ld %lld\n", ms, before, StatusKib("VmHWM"),
-                static_cast<long long>(staff.size() + locations.size()));
-    return 0;
-}
 
 int Call(int rounds, int base) {
     std::vector<double> ms;
@@ -116,8 +78,6 @@ int main(int argc, char** argv) {
     const auto arg = [&](int i) { return i < argc ? QString::fromLocal8Bit(argv[i]) : QString(); };
     try {
         const QString mode = arg(1);
-        if (mode == u"lookup" && argc == 2)
-            return Lookup();
         if (mode == u"call" && argc == 4)
             return Call(arg(2).toInt(), arg(3).toInt());
         if (mode == u"register" && argc == 7)
@@ -130,7 +90,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_clients: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_clients lookup | call ROUNDS BASE | register ours|raw "
+    std::fprintf(stderr, "usage: bench_clients call ROUNDS BASE | register ours|raw "
                          "START_MS SECONDS BASE TAG\n");
     return 2;
 }

@@ -5,6 +5,7 @@ BUILD="${BENCH_BUILD_DIR:-$ROOT/build-bench}"
 ORVANTO="$BUILD/app/Orvanto"
 CLIENTS="$BUILD/bench/bench_clients"
 BARE="$BUILD/bench/bench_bare_window"
+PLAIN="$BUILD/bench/bench_plain_forms"
 BENCH_TMP=""
 STARTED=() # process ids of what the bench started itself, ended on exit
 # shellcheck source=../tests/common/xsession.sh
@@ -23,6 +24,7 @@ rounds() {
 
 bench_cleanup() {
     local rc=$? i
+    set +e # every step runs, whichever fails
     [[ -n "$XD_PID" ]] && kill "$XD_PID" 2>/dev/null
     for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
         kill "${STARTED[i]}" 2>/dev/null || true
@@ -40,7 +42,7 @@ bench_setup() {
     trap bench_cleanup EXIT
     echo "bench: building with the bench preset in $BUILD" >&2
     BUILD_DIR="$BUILD" "$ROOT/scripts/setup" --preset bench -- --target Orvanto bench_clients \
-        bench_bare_window bench_xdriver bench_data_layer >/dev/null
+        bench_bare_window bench_plain_forms bench_xdriver bench_data_layer >/dev/null
     BENCH_TMP=$(mktemp -d "${TMPDIR:-/tmp}/bench.XXXXXX")
 
     # The private database: a cluster of our own, in a folder of our own.
@@ -107,6 +109,22 @@ stop() {
 # kib PID FIELD: a field of /proc/PID/status in KiB (VmRSS, VmHWM).
 kib() {
     awk -v f="$2:" '$1 == f {print $2}' "/proc/$1/status"
+}
+
+# settled_kib PID FIELD: the field once it has kept its value for 250 ms (a window keeps growing
+# while it paints after it became viewable), or after 5 s.
+settled_kib() {
+    local i last="" now same=0
+    for ((i = 0; i < 100; i++)); do
+        now=$(kib "$1" "$2")
+        if [[ "$now" == "$last" ]]; then
+            ((++same < 5)) || break
+        else
+            same=0 last=$now
+        fi
+        sleep 0.05
+    done
+    echo "$now"
 }
 
 # median NUMBER...

@@ -1,5 +1,5 @@
-# Start-up: from the start of the process until "Form1" is viewable, against a bare Qt window of
-# the same size and caption.
+# Start-up: from the start of the process until "Form1" is viewable, against the same main menu
+# (its .ui, five captioned buttons) on plain Qt widgets.
 FIGURES+=(startup)
 figure_startup() {
     local n i ours=() floor=()
@@ -8,10 +8,10 @@ figure_startup() {
         spawn "$MAIN_WINDOW" "$ORVANTO"
         ours+=("$SPAWN_MS")
         stop "$SPAWN_PID"
-        spawn Form1 "$BARE"
+        spawn "$MAIN_WINDOW" "$PLAIN"
         floor+=("$SPAWN_MS")
         stop "$SPAWN_PID"
     done
-    report "Orvanto start to \"Form1\" mapped (bare Qt window)" "$(median "${ours[@]}")" \
-        "$(median "${floor[@]}")" ms "<= 1.10"
+    report "Orvanto start to \"Form1\" mapped (plain Qt main menu)" "$(median "${ours[@]}")" \
+        "$(median "${floor[@]}")" ms "<= 1.05"
 }

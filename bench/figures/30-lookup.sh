@@ -1,7 +1,8 @@
-# The cell form's lookups: the second showing with N staff rows and 10,000 locations, against
-# both queries connected and fetched into memory by hand in one process. Time, and peak memory
-# of the whole process; per row, the time and the memory grown since the main menu was shown
-# (ours) or since the process started (the floor).
+# The cell form's lookups: the second showing with N staff rows and 10,000 locations, against the
+# same form on plain Qt widgets whose combo boxes are filled by hand (raw ODBC, each lookup a
+# connect, the rows fetched into QStrings, a disconnect), both timed from outside from the key
+# press until the form is viewable. Time, and peak memory of the whole process; per row, the time
+# and the memory grown since the main menu was shown.
 FIGURES+=(lookup)
 
 LOOKUP_LOCATIONS=10000
@@ -33,10 +34,17 @@ lookup_round_ours() {
 }
 
 lookup_round_floor() {
-    local out
-    out=$("$CLIENTS" lookup) || bench_die "the lookup floor failed"
-    read -r FLOOR_MS base FLOOR_PEAK _ <<<"$out"
+    local base
+    spawn "$MAIN_WINDOW" "$PLAIN"
+    xd focus "$MAIN_WINDOW"
+    base=$(kib "$SPAWN_PID" VmRSS)
+    show_form space "$CELL_FORM" # Button1 holds the focus
+    close_form "$CELL_FORM"
+    show_form space "$CELL_FORM"
+    FLOOR_MS=$XD_ANSWER
+    FLOOR_PEAK=$(kib "$SPAWN_PID" VmHWM)
     FLOOR_GROWN=$((FLOOR_PEAK - base))
+    stop "$SPAWN_PID"
 }
 
 figure_lookup() {
@@ -62,9 +70,9 @@ figure_lookup() {
             "$(awk -v a="$(median "${grown[@]}")" -v r="$rows" 'BEGIN {printf "%.0f", a * 1024 / r}')" \
             "$(awk -v a="$(median "${fgrown[@]}")" -v r="$rows" 'BEGIN {printf "%.0f", a * 1024 / r}')" B "-"
         case $staff in
-        100000) report "cell form 2nd showing, 100k staff + 10k locations" "$m" "$fm" ms "<= 1.20" ;;
+        100000) report "cell form 2nd showing, 100k staff + 10k locations" "$m" "$fm" ms "<= 1.05" ;;
         1000000)
-            report "cell form 2nd showing, 1M staff + 10k locations" "$m" "$fm" ms "<= 1.50"
+            report "cell form 2nd showing, 1M staff + 10k locations" "$m" "$fm" ms "<= 1.05"
             report "  the same, peak memory" "$(median "${peak[@]}")" "$(median "${fpeak[@]}")" \
                 KiB "<= 2.00"
             ;;

@@ -38,5 +38,5 @@ figure_location() {
     local box
     box=$(median "${boxes[@]}")
     report "Alt+C, location form, to the success box (error box + raw call)" "$(median "${ours[@]}")" \
-        "$(awk -v a="$box" -v b="$raw" 'BEGIN {printf "%.2f", a + b}')" ms "<= 1.20"
+        "$(awk -v a="$box" -v b="$raw" 'BEGIN {printf "%.2f", a + b}')" ms "<= 1.10"
 }
