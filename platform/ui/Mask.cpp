@@ -4,6 +4,7 @@
 #include "platform/ui/AppServices.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/TextEntry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -93,11 +94,21 @@ struct TMaskEdit::Private {
     bool reEnter = false;    // the focus comes back after a refusal: keep oldValue
     bool validating = false; // a refusal is in progress (its message box takes the focus)
     QString initialText;     // the text read when the form was built
+    int limit = std::numeric_limits<int>::max(); // characters, without a mask
 };
 
 TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent), d(std::make_shared<Private>()) {
-    setMaxLength(std::numeric_limits<int>::max());
-    RefuseControlCharacterPastes(this, [d = d] { return d->mask.IsEmpty(); });
+    QLineEdit::setMaxLength(std::numeric_limits<int>::max()); // the limit is ours
+    GuardTextEntry(
+        this, [d = d] { return d->limit; }, [d = d] { return d->mask.IsEmpty(); });
+}
+
+int TMaskEdit::maxLength() const {
+    return d->limit;
+}
+
+void TMaskEdit::setMaxLength(int characters) {
+    d->limit = characters > 0 ? characters : std::numeric_limits<int>::max();
 }
 
 QString TMaskEdit::EditMaskText() const {
@@ -111,8 +122,6 @@ void TMaskEdit::setEditMask(const QString& mask) {
     // Paths that would bypass the mask: the context menu's paste and drops.
     setContextMenuPolicy(masked ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     setAcceptDrops(!masked);
-    if (masked && maxLength() < d->mask.Length())
-        setMaxLength(d->mask.Length());
     SetText(QString());
 }
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-// A masked edit. Without a mask it behaves as a plain text field (maxLength, password echo
-// through Qt's echoMode; a paste holding a control character is refused). With a mask (e.g.
+// A masked edit. Without a mask it behaves as a plain text field (maxLength in characters,
+// password echo through Qt's echoMode; text arrives as GuardTextEntry lets it). With a mask (e.g.
 // "!99/99/0000;1;_") it shows the literals and "_" for empty positions; Text() returns the text
 // read (literals kept, empty positions as blanks). A changed text with an empty required position
 // refuses to be left: beep, focus and cursor back at the first empty required position, and
@@ -20,8 +20,12 @@
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString editMask READ EditMaskText WRITE setEditMask)
+    Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
 public:
     explicit TMaskEdit(QWidget* parent = nullptr);
+
+    int maxLength() const;
+    void setMaxLength(int characters); // called by the Designer layout; a mask has its own
 
     QString EditMaskText() const;
     void setEditMask(const QString& mask); // called by the Designer layout

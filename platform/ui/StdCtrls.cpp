@@ -2,6 +2,7 @@
 
 #include "platform/ui/ComboItems.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TextEntry.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <limits>
@@ -23,86 +25,13 @@
 // Qt's default maximum length (32767) would be a limit of its own: "no limit" is the largest.
 static constexpr int NoLengthLimit = std::numeric_limits<int>::max();
 
-namespace {
-
-bool HoldsControlCharacter(const QString& text) {
-    return std::any_of(text.begin(), text.end(),
-                       [](QChar c) { return c.category() == QChar::Other_Control; });
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent), limit_(NoLengthLimit) {
+    QLineEdit::setMaxLength(NoLengthLimit); // the limit is ours, counted in characters
+    GuardTextEntry(this, [this] { return limit_; });
 }
 
-// Watches one text line for the ways a text arrives from outside; refuses those whose text holds
-// a control character before Qt's own handling inserts it.
-class ControlPasteFilter : public QObject {
-public:
-    ControlPasteFilter(QLineEdit* line, std::function<bool()> applies)
-        : QObject(line), line_(line), applies_(std::move(applies)) {
-        line->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != line_ || (applies_ && !applies_()) || line_->isReadOnly())
-            return false;
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
-                return Refused(clipboard->text());
-            return false;
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
-                clipboard->supportsSelection())
-                return Refused(clipboard->text(QClipboard::Selection));
-            return false;
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop: {
-            // Refused when it enters: the drop cursor says so, and no drop follows.
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!drop->mimeData() || !HoldsControlCharacter(drop->mimeData()->text()))
-                return false;
-            drop->ignore();
-            return true;
-        }
-        case QEvent::ContextMenu: {
-            // Qt's own menu, with Paste off when the clipboard's text would be refused. Qt names
-            // none of its actions: Paste is known by its caption, "&Paste" as Qt translates it,
-            // before the tab that leads its shortcut.
-            const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
-            QMenu* menu = line_->createStandardContextMenu();
-            for (QAction* action : menu->actions())
-                if (action->text().section(u'\t', 0, 0) == paste &&
-                    HoldsControlCharacter(clipboard->text()))
-                    action->setEnabled(false);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
-private:
-    static bool Refused(const QString& text) {
-        if (!HoldsControlCharacter(text))
-            return false;
-        CurrentDialogSeam().Beep();
-        return true;
-    }
-    QLineEdit* line_;
-    std::function<bool()> applies_;
-};
-
-} // namespace
-
-void RefuseControlCharacterPastes(QLineEdit* line, std::function<bool()> applies) {
-    new ControlPasteFilter(line, std::move(applies));
-}
-
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
-    setMaxLength(NoLengthLimit);
-    RefuseControlCharacterPastes(this);
+void TEdit::setMaxLength(int characters) {
+    limit_ = characters > 0 ? characters : NoLengthLimit;
 }
 
 void TEdit::Reset() {
@@ -140,7 +69,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
     lineEdit()->setMaxLength(NoLengthLimit);
-    RefuseControlCharacterPastes(lineEdit());
+    GuardTextEntry(lineEdit(), {});
 
     // QComboBox selects the first item when items arrive in an empty list and picks another
     // current item when rows go: the text line is put back after every change of the list.
@@ -162,6 +91,16 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     connect(m, &QAbstractItemModel::rowsRemoved, this, restore);
     connect(m, &QAbstractItemModel::modelAboutToBeReset, this, save);
     connect(m, &QAbstractItemModel::modelReset, this, restore);
+}
+
+void TComboBox::wheelEvent(QWheelEvent* event) {
+    // Only the box the clerk is in changes with the wheel, as the platform's combo boxes do;
+    // over any other the wheel goes on to what holds it (a scrolled form scrolls).
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void TComboBox::focusInEvent(QFocusEvent* event) {

@@ -18,25 +18,22 @@
 // null QChar.
 QChar AcceleratorLetterOf(const QString& caption);
 
-// Makes a text line refuse a paste or a drop whose text holds a control character (NUL, a tab,
-// a line break, ...): Ctrl+V, Shift+Insert, the middle-click paste of the X11 selection, the
-// context menu's Paste and drag and drop. The field keeps its text and the program beeps.
-// While applies() says no, the line is left alone (a masked edit with a mask types a paste
-// through its mask, which takes no control character).
-void RefuseControlCharacterPastes(QLineEdit* line, std::function<bool()> applies = {});
-
-// A text field. No length limit unless maxLength is set (Qt's default of 32767 is lifted);
-// pasting is cut at the limit like typing; a paste holding a control character is refused.
+// A text field. No length limit unless maxLength is set (Qt's default of 32767 is lifted); the
+// limit counts characters (CharacterCount), and text arrives as GuardTextEntry lets it.
 class TEdit : public QLineEdit {
     Q_OBJECT
+    Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
 public:
     explicit TEdit(QWidget* parent = nullptr);
     QString Text() const { return text(); }
-    void Reset(); // back to the text it had when the form was built
+    int maxLength() const { return limit_; }
+    void setMaxLength(int characters); // called by the Designer layout
+    void Reset();                      // back to the text it had when the form was built
     void CaptureInitialState();
 
 private:
     QString initialText_;
+    int limit_;
 };
 
 // A push button: never a default button (Enter presses nothing), no Qt mnemonic shortcut (the
@@ -48,8 +45,8 @@ public:
 };
 
 // An editable drop-down combo box, unsorted. The text line holds what was typed: no completion,
-// no case folding (the drop-down list still offers the items); a paste holding a control
-// character is refused. Enter never inserts the typed
+// no case folding (the drop-down list still offers the items); text arrives as GuardTextEntry
+// lets it. Enter never inserts the typed
 // text, adding items never selects one, and the text line starts with the declared initial text
 // (or empty). Entered by Tab, Shift+Tab or code, its whole text is selected.
 // The declared items stay first; a lookup fill replaces the rows it put there the last time.
@@ -78,6 +75,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override; // only while it has the focus
 
 private:
     void KeepText(const QString& text); // the text line shows text, no item selected unless equal

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Mask.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/TextEntry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -254,15 +255,23 @@ TEST(MaskEdit, WithoutAMaskItIsAPlainFieldAndAPasswordField) {
     EXPECT_EQ(password->Text(), u"segredo1"_qs);
     EXPECT_EQ(password->displayText().size(), 8);
     EXPECT_FALSE(password->displayText().contains(u"segredo"_qs));
+    // A paste longer than the room is refused whole: the password is never a part of it.
     password->clear();
     QGuiApplication::clipboard()->setText(u"colado-de-fora"_qs);
     QTest::keyClick(password, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(password->Text(), QString());
+    ASSERT_NE(FieldNote(password), nullptr);
+    EXPECT_EQ(FieldNote(password)->text(),
+              u"Texto não inserido: ele tem 14 caracteres e cabem 8 neste campo."_qs);
+    QGuiApplication::clipboard()->setText(u"colado-d"_qs);
+    QTest::keyClick(password, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(password->Text(), u"colado-d"_qs);
-    height->setFocus(); // an unmasked field is never refused
+    EXPECT_EQ(FieldNote(password), nullptr); // the next key press ended the note
+    height->setFocus();                      // an unmasked field is never refused
     EXPECT_TRUE(Dialogs().shown.empty());
 }
 
-TEST(Edit, LengthLimitCutsTypingAndPastingAndNoLimitMeansNone) {
+TEST(Edit, LengthLimitStopsTypingRefusesAPasteThatDoesNotFitAndNoLimitMeansNone) {
     TestForm form;
     auto* rg = AddControl<TEdit>(&form, 0, u"edtRGDetento"_qs);
     rg->setMaxLength(7);
@@ -273,10 +282,49 @@ TEST(Edit, LengthLimitCutsTypingAndPastingAndNoLimitMeansNone) {
     rg->setFocus();
     QTest::keyClicks(rg, u"123456789"_qs);
     EXPECT_EQ(rg->Text(), u"1234567"_qs);
+    // A paste goes in whole or not at all; the room left counts, a selection replaced is room.
+    struct Case {
+        const char* what;
+        QString before;
+        int selectFrom, selectTo; // the selection the paste replaces
+        QString pasted, after;
+        qsizetype room; // in the note; -1: no note
+    } cases[] = {
+        {"too long for an empty field", {}, 0, 0, u"abcdefghij"_qs, {}, 7},
+        {"as long as the limit", {}, 0, 0, u"abcdefg"_qs, u"abcdefg"_qs, -1},
+        {"one too many for the room left", u"1234"_qs, 4, 4, u"abcd"_qs, u"1234"_qs, 3},
+        {"fits in the room left", u"1234"_qs, 4, 4, u"abc"_qs, u"1234abc"_qs, -1},
+        {"replaces a selection", u"1234567"_qs, 2, 5, u"xyz"_qs, u"12xyz67"_qs, -1},
+        {"an emoji is one character", u"Drag"_qs, 4, 4, u"ão😀"_qs, u"Dragão😀"_qs, -1},
+        {"an emoji past the limit", u"Dragão"_qs, 6, 6, u"😀😀"_qs, u"Dragão"_qs, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialogs().Clear();
+        rg->setText(c.before);
+        rg->setSelection(c.selectFrom, c.selectTo - c.selectFrom);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(rg, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(rg->Text(), c.after);
+        EXPECT_EQ(Dialogs().beeps, c.room < 0 ? 0 : 1);
+        if (c.room < 0) {
+            EXPECT_EQ(FieldNote(rg), nullptr);
+        } else {
+            ASSERT_NE(FieldNote(rg), nullptr);
+            EXPECT_EQ(FieldNote(rg)->text(),
+                      u"Texto não inserido: ele tem %1 caracteres e cabem %2 neste campo."_qs
+                          .arg(CharacterCount(c.pasted))
+                          .arg(c.room));
+        }
+    }
+    // Typing an emoji at the limit is refused whole, never half of its surrogate pair.
+    rg->setText(u"Dragão"_qs);
+    rg->end(false);
+    QTest::sendKeyEvent(QTest::Click, rg, Qt::Key_unknown, u"😀"_qs, Qt::NoModifier);
+    EXPECT_EQ(rg->Text(), u"Dragão😀"_qs);
+    QTest::sendKeyEvent(QTest::Click, rg, Qt::Key_unknown, u"😀"_qs, Qt::NoModifier);
+    EXPECT_EQ(rg->Text(), u"Dragão😀"_qs);
     rg->clear();
-    QGuiApplication::clipboard()->setText(u"abcdefghij"_qs);
-    QTest::keyClick(rg, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(rg->Text(), u"abcdefg"_qs);
 
     const QString huge = QString(u'x').repeated(40000); // beyond Qt's default of 32767
     QGuiApplication::clipboard()->setText(huge);
@@ -287,8 +335,9 @@ TEST(Edit, LengthLimitCutsTypingAndPastingAndNoLimitMeansNone) {
 }
 
 // Every text control, by every way a text arrives from outside: a text holding a control
-// character is refused whole (a beep, the text unchanged), a clean one is taken.
-TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefused) {
+// character or several lines is refused whole (a beep, a note at the field, the text unchanged),
+// one closing line break is dropped, a clean text is taken.
+TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefusedAndOneClosingLineBreakDropped) {
     TestForm form;
     auto* edit = AddControl<TEdit>(&form, 0, u"edtNome"_qs);
     auto* combo = AddControl<TComboBox>(&form, 1, u"cbCabelo1"_qs);
@@ -337,9 +386,27 @@ TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefused) {
         }
         }
     };
-    const QString refused[] = {
-        u"ab"_qs + QChar(0) + u"cd"_qs, u"a\tb"_qs, u"linha\n"_qs, u"\r"_qs, u"x"_qs + QChar(0x7f),
-        u"y"_qs + QChar(0x85),
+    const struct {
+        QString text;
+        const char16_t* why;
+    } refused[] = {
+        {u"ab"_qs + QChar(0) + u"cd"_qs, u"um caractere de controle"},
+        {u"a\tb"_qs, u"um caractere de controle"},
+        {u"x"_qs + QChar(0x7f), u"um caractere de controle"},
+        {u"y"_qs + QChar(0x85), u"um caractere de controle"},
+        {u"linha\nduas"_qs, u"mais de uma linha"},
+        {u"linha\n\n"_qs, u"mais de uma linha"},
+        {u"a\r\nb\r\n"_qs, u"mais de uma linha"},
+        {u"\nlinha"_qs, u"mais de uma linha"},
+    };
+    const struct {
+        QString text, after;
+    } taken[] = {
+        {u" e depois"_qs, u"antes e depois"_qs},
+        {u" linha\n"_qs, u"antes linha"_qs},
+        {u" linha\r\n"_qs, u"antes linha"_qs},
+        {u" linha\r"_qs, u"antes linha"_qs},
+        {u"\n"_qs, u"antes"_qs},
     };
     for (QLineEdit* line :
          {static_cast<QLineEdit*>(edit), combo->lineEdit(), static_cast<QLineEdit*>(password)}) {
@@ -347,17 +414,25 @@ TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefused) {
             SCOPED_TRACE(line->parentWidget()->objectName().toStdString() + "/" +
                          line->objectName().toStdString() + ", way " + std::to_string(way));
             line->setFocus(Qt::OtherFocusReason);
-            line->setText(u"antes"_qs);
-            line->setCursorPosition(5);
-            for (const QString& text : refused) {
+            for (const auto& r : refused) {
+                line->setText(u"antes"_qs);
+                line->setCursorPosition(5);
                 Dialogs().Clear();
-                bring(line, way, text);
+                bring(line, way, r.text);
                 EXPECT_EQ(line->text(), u"antes"_qs);
-                // The menu's Paste is off, a drop is refused as it enters: no beep for them.
-                EXPECT_EQ(Dialogs().beeps, way == CtrlV || way == ShiftInsert ? 1 : 0);
+                EXPECT_EQ(Dialogs().beeps, 1);
+                ASSERT_NE(FieldNote(line), nullptr);
+                EXPECT_EQ(FieldNote(line)->text(),
+                          u"Texto não inserido: ele tem "_qs + QString::fromUtf16(r.why) + u'.');
             }
-            bring(line, way, u" e depois"_qs);
-            EXPECT_EQ(line->text(), u"antes e depois"_qs);
+            for (const auto& t : taken) {
+                line->setText(u"antes"_qs);
+                line->setCursorPosition(5);
+                Dialogs().Clear();
+                bring(line, way, t.text);
+                EXPECT_EQ(line->text(), t.after);
+                EXPECT_EQ(Dialogs().beeps, 0);
+            }
         }
     }
     // A date types a paste through its mask, which takes no control character.

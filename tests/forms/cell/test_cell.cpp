@@ -7,6 +7,7 @@
 #include "tests/common/AdminDb.h"
 #include "tests/forms/cell/CellSectorTestSupport.h"
 #include "tests/forms/support/FormTestSupport.h"
+#include "tests/forms/support/WheelCheck.h"
 
 #include <QApplication>
 #include <QTest>
@@ -335,6 +336,18 @@ TEST_F(CellForm, TheStaffFillComesFirstAndAFailingFillEndsTheShowEvent) {
         ASSERT_EQ(Dialogs().shown.size(), 1u);
         EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::ApplicationError);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CellForm, TheMouseWheelChangesOnlyTheComboBoxThatHasTheFocus) {
+    InsertLocation();
+    InsertLocation();
+    InsertStaff();
+    InsertStaff();
+    WhileShown(*form, [&] { ExpectWheelChangesOnlyTheFocusedComboBox(*form, form->edtnumCela); });
 }
 
 } // namespace

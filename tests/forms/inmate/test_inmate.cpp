@@ -5,11 +5,14 @@
 #include "data/uDM.h"
 #include "forms/uCadastrarDetento.h"
 #include "platform/db/DBTables.h"
+#include "platform/ui/TextEntry.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
 #include "tests/forms/support/FormTestSupport.h"
+#include "tests/forms/support/WheelCheck.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSet>
@@ -520,3 +523,102 @@ TEST_F(InmateForm, TabGoesFromTheObservationsThroughTheButtonsToTheAlias) {
 }
 
 } // namespace
+
+namespace {
+
+// The columns a paste goes to: the inmate's identity number, names and tattoo, the record's
+// observations, read back by the identity number the form shows.
+QStringList StoredTexts(const QString& rg) {
+    const auto rows =
+        AdminQuery(u"select d.rg, d.nome, d.nome_pai, d.nome_mae, d.tatuagem, f.obs_medicas "
+                   "from ostravel.detento d join ostravel.ficha_psico f on f.idficha = d.idficha "
+                   "where d.rg = ?"_qs,
+                   {rg});
+    return rows.empty() ? QStringList() : rows.front();
+}
+
+} // namespace
+
+// Pastes into every length-limited field, as a clerk brings them from a spreadsheet cell or a
+// document: what the field shows, the note beside it, and what the registration stores.
+TEST_F(InmateForm, APasteGoesInWholeOrNotAtAllAndWhatTheFieldShowsIsStored) {
+    struct Field {
+        TEdit* TfrmCadastrarDetento::*edit;
+        int limit;
+        int column; // of StoredTexts
+    } fields[] = {
+        {&TfrmCadastrarDetento::edtRGDetento, 7, 0}, {&TfrmCadastrarDetento::edtnomeDetento, 50, 1},
+        {&TfrmCadastrarDetento::edtnomePai, 50, 2},  {&TfrmCadastrarDetento::edtNomeMae, 50, 3},
+        {&TfrmCadastrarDetento::edtTatuagem, 7, 4},  {&TfrmCadastrarDetento::edtObs, 100, 5},
+    };
+    enum Outcome { Taken, TooLong, SeveralLines };
+    struct Paste {
+        const char* what;
+        int length;     // of its text, in characters, relative to the limit
+        QString ending; // appended
+        QString shown;  // what the field shows of the text, when taken (null: the text)
+        Outcome outcome;
+    } pastes[] = {
+        {"as long as the limit", 0, {}, {}, Taken},
+        {"one character too long", 1, {}, {}, TooLong},
+        {"ending in a line break", 0, u"\r\n"_qs, {}, Taken},
+        {"holding two lines", -3, u"\nsegunda"_qs, {}, SeveralLines},
+        {"an emoji at the limit", -1, u"😀"_qs, {}, Taken},
+    };
+    for (const Field& f : fields) {
+        for (const Paste& p : pastes) {
+            Entry e = NewEntry();
+            TfrmCadastrarDetento form;
+            TEdit* edit = form.*f.edit;
+            SCOPED_TRACE(edit->objectName().toStdString() + ", " + p.what);
+            // A text unique to this case (the identity number is the key), of the length asked.
+            const QString unique = u"Q"_qs + QString::number(UniqueNumber(), 36);
+            const QString body = (unique + u" Maria Aparecida da Silva Conceição"_qs.repeated(4))
+                                     .left(f.limit + p.length);
+            const QString pasted = body + p.ending;
+            QString before, shown, note;
+            Dialogs().Clear();
+            WhileShown(form, [&] {
+                FillValid(form, e);
+                before = edit->Text();
+                edit->setFocus();
+                edit->selectAll();
+                QApplication::clipboard()->setText(pasted);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                shown = edit->Text();
+                note = FieldNote(edit) ? FieldNote(edit)->text() : QString();
+                PressButton(form.btnCadastrar, Press::AltKey);
+            });
+            switch (p.outcome) {
+            case Taken:
+                EXPECT_EQ(shown, body + (p.ending == u"😀"_qs ? p.ending : QString()));
+                EXPECT_EQ(note, QString());
+                EXPECT_EQ(Dialogs().beeps, 0);
+                break;
+            case TooLong:
+                EXPECT_EQ(shown, before);
+                EXPECT_EQ(note, u"Texto não inserido: ele tem %1 caracteres e cabem %2 neste "
+                                u"campo."_qs.arg(f.limit + 1)
+                                    .arg(f.limit));
+                EXPECT_EQ(Dialogs().beeps, 1);
+                break;
+            case SeveralLines:
+                EXPECT_EQ(shown, before);
+                EXPECT_EQ(note, u"Texto não inserido: ele tem mais de uma linha."_qs);
+                EXPECT_EQ(Dialogs().beeps, 1);
+                break;
+            }
+            EXPECT_EQ(Dialogs().Texts(),
+                      std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
+            const QString rg = f.column == 0 ? shown : e.rg;
+            EXPECT_EQ(StoredTexts(rg).value(f.column), shown);
+        }
+    }
+}
+
+TEST_F(InmateForm, TheMouseWheelChangesOnlyTheComboBoxThatHasTheFocus) {
+    TfrmCadastrarDetento form;
+    InsertCell();
+    InsertCell();
+    WhileShown(form, [&] { ExpectWheelChangesOnlyTheFocusedComboBox(form, form.edtRGDetento); });
+}

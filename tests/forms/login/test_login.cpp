@@ -5,6 +5,7 @@
 #include "data/uDM.h"
 #include "forms/uCadastrarLogin.h"
 #include "platform/db/DBTables.h"
+#include "platform/ui/TextEntry.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
 #include "tests/forms/support/FormTestSupport.h"
@@ -126,14 +127,28 @@ TEST_F(UserForm, LengthLimitsHoldForTypingAndPasting) {
     WhileShown(*form, [&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.field);
-            const QString expected = c.limit < 0 ? longText : longText.left(c.limit);
+            // Typing stops at the limit; a paste that does not fit is refused whole, with a note.
+            const QString fits = c.limit < 0 ? longText : longText.left(c.limit);
             TypeLetters(c.edit, longText);
-            EXPECT_EQ(c.edit->text(), expected) << "typed";
+            EXPECT_EQ(c.edit->text(), fits) << "typed";
             c.edit->clear();
+            Dialogs().Clear();
             QApplication::clipboard()->setText(longText);
             c.edit->setFocus();
             QTest::keyClick(c.edit, Qt::Key_V, Qt::ControlModifier);
-            EXPECT_EQ(c.edit->text(), expected) << "pasted";
+            EXPECT_EQ(c.edit->text(), c.limit < 0 ? longText : QString()) << "pasted";
+            EXPECT_EQ(Dialogs().beeps, c.limit < 0 ? 0 : 1);
+            if (c.limit >= 0) {
+                ASSERT_NE(FieldNote(c.edit), nullptr);
+                EXPECT_EQ(
+                    FieldNote(c.edit)->text(),
+                    u"Texto não inserido: ele tem 121 caracteres e cabem %1 neste campo."_qs.arg(
+                        c.limit));
+                c.edit->clear();
+                QApplication::clipboard()->setText(fits);
+                QTest::keyClick(c.edit, Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(c.edit->text(), fits) << "pasted, as long as the limit";
+            }
         }
     });
 }

@@ -7,6 +7,7 @@
 #include "tests/common/AdminDb.h"
 #include "tests/forms/cell/CellSectorTestSupport.h"
 #include "tests/forms/support/FormTestSupport.h"
+#include "tests/forms/support/WheelCheck.h"
 
 #include <QApplication>
 #include <QTest>
@@ -251,6 +252,17 @@ TEST_F(SectorForm, AFailingFillLeavesTheListAsItWasAndGoesToTheDefaultErrorDispl
     EXPECT_EQ(fresh.cbNumLocSetor->Items(), before);
     EXPECT_EQ(fresh.cbNumLocSetor->Text(), u"-Selecinone-"_qs);
     ExpectOneLoginFailureShown();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SectorForm, TheMouseWheelChangesOnlyTheComboBoxThatHasTheFocus) {
+    InsertLocation();
+    InsertLocation();
+    WhileShown(*form,
+               [&] { ExpectWheelChangesOnlyTheFocusedComboBox(*form, form->edtNumeroSetor); });
 }
 
 } // namespace
