@@ -12,12 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-inline QString Num(int n) {
-    return QString::number(n);
-}
-
 // A location of this test alone (a unique number unless given); returns its number.
 inline QString InsertLocation(QString n = {}) {
     if (n.isEmpty())
@@ -25,17 +19,6 @@ inline QString InsertLocation(QString n = {}) {
     AdminExec(u"insert into ostravel.localizacao (numlocaliz, nome) values (?::int, ?)"_qs,
               {n, u"Ala "_qs + n});
     return n;
-}
-
-inline int Occurrences(const QStringList& items, const QString& value) {
-    return static_cast<int>(std::count(items.begin(), items.end(), value));
-}
-
-// Picks an item from the list as the user would.
-inline void Choose(TComboBox* box, const QString& item) {
-    const int i = box->findText(item);
-    ASSERT_GE(i, 0) << item.toStdString() << " is not in " << box->objectName().toStdString();
-    box->setCurrentIndex(i);
 }
 
 // Shows the form once while the database refuses the password (the settings are read at each

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Start-up order: the cell form exists before the data module (its constructor must not need it).
-void CreateObjects() {
-    if (dmbd2)
-        return;
-    Application->CreateForm(frmCadastroCelas);
-    Application->CreateForm(dmbd2);
-}
-
 // A staff member of this test alone (a unique identity number unless given); returns the
 // identity number.
 QString InsertStaff(QString rg = {}) {
@@ -48,13 +40,9 @@ QStringList FieldTexts(const TfrmCadastroCelas& f) {
             f.cbRGResp->Text(), f.cbLocalizacaoCela->Text()};
 }
 
-class CellForm : public ::testing::Test {
+// Start-up order: the cell form exists before the data module (its constructor must not need it).
+class CellForm : public FormTest<TfrmCadastroCelas, frmCadastroCelas, Creation::FormFirst> {
 protected:
-    void SetUp() override {
-        CreateObjects();
-        form = frmCadastroCelas;
-        Dialogs().Clear();
-    }
     // Types number, capacity, special mark, responsible and location, in that order.
     void TypeFields(const QStringList& texts) const {
         QWidget* fields[] = {form->edtnumCela, form->edtCapacidadeCela, form->cbCelaEspecial,
@@ -62,7 +50,6 @@ protected:
         for (int i = 0; i < texts.size(); ++i)
             TypeInto(fields[i], texts[i]);
     }
-    TfrmCadastroCelas* form = nullptr;
 };
 
 TEST_F(CellForm, ValidValuesReachSpcadcelaWithTheLocationAsTextAndShowNothing) {

@@ -54,10 +54,6 @@ OwnCluster& Cluster() {
     return *cluster;
 }
 
-QString Num(int n) {
-    return QString::number(n);
-}
-
 int Count(const QString& sql, const QString& key) {
     return AdminScalar(sql, {key}).toInt();
 }

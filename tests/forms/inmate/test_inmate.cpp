@@ -24,17 +24,6 @@
 
 namespace {
 
-void CreateObjects() {
-    if (!frmCadastrarDetento)
-        Application->CreateForm(frmCadastrarDetento);
-    if (!dmbd2)
-        Application->CreateForm(dmbd2);
-}
-
-QString Num(int n) {
-    return QString::number(n);
-}
-
 // An identity number of this test alone that fits the field's 7 characters.
 QString UniqueRG() {
     return u"D"_qs + QString::number(UniqueNumber(), 36);
@@ -80,16 +69,6 @@ std::vector<QStringList> StoredRecords(const QString& marker) {
                       {marker});
 }
 
-int Occurrences(const QStringList& items, const QString& value) {
-    return static_cast<int>(std::count(items.begin(), items.end(), value));
-}
-
-void Choose(TComboBox* box, const QString& item) {
-    const int i = box->findText(item);
-    ASSERT_GE(i, 0) << item.toStdString() << " is not in " << box->objectName().toStdString();
-    box->setCurrentIndex(i);
-}
-
 // What a user types for a complete, valid registration. Dates are typed digit by digit: the
 // mask supplies the separators.
 struct Entry {
@@ -98,48 +77,62 @@ struct Entry {
     QString peso = u"72,5"_qs, altura = u"1,78"_qs, grau = u"3"_qs;
 };
 
+// How a field of the table below gets its text: typed over what it holds, chosen from its list,
+// or typed unless the text is empty (a date left as it is).
+enum class Fill { Type, Choose, TypeUnlessEmpty };
+
+// Every field of a complete registration with its text, in the order a clerk fills them.
 void FillValid(TfrmCadastrarDetento& f, const Entry& e) {
-    TypeInto(f.edtRGDetento, e.rg);
-    TypeInto(f.edtnomeDetento, u"José Conceição"_qs);
-    Choose(f.cbSexo, u"M"_qs);
-    TypeInto(f.edtNaturalid, u"São Paulo"_qs);
-    TypeInto(f.edtTatuagem, u"Âncora"_qs);
-    Choose(f.cbCorPele, u"Indígena"_qs);
-    TypeInto(f.edtAltura, e.altura);
-    TypeInto(f.edtPeso, e.peso);
-    if (!e.nasc.isEmpty())
-        TypeInto(f.mskDatNasc, e.nasc);
-    TypeInto(f.edtnomePai, u"João da Silva"_qs);
-    TypeInto(f.edtCondenacao, u"Art. 155"_qs);
-    TypeInto(f.edtNumRefFichaPsico, u"REF-77"_qs);
-    Choose(f.cbEscolaridade, u"Ensino Médio"_qs);
-    Choose(f.cbEstCivil, u"Casado"_qs);
-    TypeInto(f.edtRelacs, u"Esposa e filhos"_qs);
-    TypeInto(f.edtObs, e.marker);
-    TypeInto(f.edtVulgo, u"Zé"_qs);
-    Choose(f.edtCorOlhos, u"Verdes"_qs);
-    Choose(f.cbCabelo1, u"Castanho"_qs);
-    Choose(f.cbCabelo2, u"Ondulado"_qs);
-    TypeInto(f.edtNomeMae, u"Maria Aparecida"_qs);
-    if (!e.entrada.isEmpty())
-        TypeInto(f.mskDatEnt, e.entrada);
-    if (!e.saida.isEmpty())
-        TypeInto(f.mskDatSaida, e.saida);
-    TypeInto(f.edtResponsavel, u"Dr. Antônio"_qs);
-    TypeInto(f.edtultOcup, u"Pedreiro"_qs);
-    TypeInto(f.cbGrauperic, e.grau);
-    TypeInto(f.edtSinalCarac, u"Cicatriz no queixo"_qs);
-    TypeInto(f.edtdeficiencias, QString());
-    TypeInto(f.cbCela, e.cell);
+    const struct {
+        QWidget* field;
+        QString text;
+        Fill how = Fill::Type;
+    } fields[] = {
+        {f.edtRGDetento, e.rg},
+        {f.edtnomeDetento, u"José Conceição"_qs},
+        {f.cbSexo, u"M"_qs, Fill::Choose},
+        {f.edtNaturalid, u"São Paulo"_qs},
+        {f.edtTatuagem, u"Âncora"_qs},
+        {f.cbCorPele, u"Indígena"_qs, Fill::Choose},
+        {f.edtAltura, e.altura},
+        {f.edtPeso, e.peso},
+        {f.mskDatNasc, e.nasc, Fill::TypeUnlessEmpty},
+        {f.edtnomePai, u"João da Silva"_qs},
+        {f.edtCondenacao, u"Art. 155"_qs},
+        {f.edtNumRefFichaPsico, u"REF-77"_qs},
+        {f.cbEscolaridade, u"Ensino Médio"_qs, Fill::Choose},
+        {f.cbEstCivil, u"Casado"_qs, Fill::Choose},
+        {f.edtRelacs, u"Esposa e filhos"_qs},
+        {f.edtObs, e.marker},
+        {f.edtVulgo, u"Zé"_qs},
+        {f.edtCorOlhos, u"Verdes"_qs, Fill::Choose},
+        {f.cbCabelo1, u"Castanho"_qs, Fill::Choose},
+        {f.cbCabelo2, u"Ondulado"_qs, Fill::Choose},
+        {f.edtNomeMae, u"Maria Aparecida"_qs},
+        {f.mskDatEnt, e.entrada, Fill::TypeUnlessEmpty},
+        {f.mskDatSaida, e.saida, Fill::TypeUnlessEmpty},
+        {f.edtResponsavel, u"Dr. Antônio"_qs},
+        {f.edtultOcup, u"Pedreiro"_qs},
+        {f.cbGrauperic, e.grau},
+        {f.edtSinalCarac, u"Cicatriz no queixo"_qs},
+        {f.edtdeficiencias, QString()},
+        {f.cbCela, e.cell},
+    };
+    for (const auto& [field, text, how] : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        if (how == Fill::Choose) {
+            auto* box = qobject_cast<TComboBox*>(field);
+            ASSERT_NE(box, nullptr) << "no list to choose from";
+            Choose(box, text);
+        } else if (how == Fill::Type || !text.isEmpty()) {
+            TypeInto(field, text);
+        }
+    }
 }
 
-class InmateForm : public ::testing::Test {
+// The inmate form exists before the data module; each test fills a fresh form of its own.
+class InmateForm : public FormTest<TfrmCadastrarDetento, frmCadastrarDetento, Creation::FormFirst> {
 protected:
-    void SetUp() override {
-        CreateObjects();
-        Dialogs().Clear();
-    }
-
     // A fresh form for each test: what an earlier test typed does not leak in.
     Entry NewEntry() {
         Entry e;
@@ -152,23 +145,23 @@ protected:
 
 TEST_F(InmateForm, AValidFormStoresTheRecordAndTheInmateTogetherAndASecondClickStoresNothing) {
     const Entry e = NewEntry();
-    TfrmCadastrarDetento form;
-    WhileShown(form, [&] {
-        FillValid(form, e);
-        QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+    TfrmCadastrarDetento fresh;
+    WhileShown(fresh, [&] {
+        FillValid(fresh, e);
+        QTest::mouseClick(fresh.btnCadastrar, Qt::LeftButton);
         EXPECT_EQ(Dialogs().Texts(),
                   std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
         // Nothing is cleared after a click.
-        EXPECT_EQ(form.edtRGDetento->Text(), e.rg);
-        EXPECT_EQ(form.mskDatNasc->Text(), u"17/05/1980"_qs);
-        EXPECT_EQ(form.cbCela->Text(), e.cell);
+        EXPECT_EQ(fresh.edtRGDetento->Text(), e.rg);
+        EXPECT_EQ(fresh.mskDatNasc->Text(), u"17/05/1980"_qs);
+        EXPECT_EQ(fresh.cbCela->Text(), e.cell);
 
         Dialogs().Clear();
-        QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+        QTest::mouseClick(fresh.btnCadastrar, Qt::LeftButton);
         EXPECT_EQ(Dialogs().Texts(),
                   std::vector<QString>{u"error: Problemas com o Banco de Dados\n"
                                        u"Já existe um detento com o RG '%1'."_qs.arg(e.rg)});
-        EXPECT_EQ(FocusedControl(form), u"edtRGDetento"_qs);
+        EXPECT_EQ(FocusedControl(fresh), u"edtRGDetento"_qs);
     });
 
     EXPECT_EQ(StoredInmate(e.rg), (QStringList{e.rg,
@@ -210,10 +203,10 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
     {
         Entry first = NewEntry();
         first.rg = duplicateRG;
-        TfrmCadastrarDetento form;
-        WhileShown(form, [&] {
-            FillValid(form, first);
-            QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+        TfrmCadastrarDetento fresh;
+        WhileShown(fresh, [&] {
+            FillValid(fresh, first);
+            QTest::mouseClick(fresh.btnCadastrar, Qt::LeftButton);
         });
         ASSERT_EQ(Dialogs().Texts(),
                   std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
@@ -303,15 +296,15 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
         if (c.change)
             c.change(e);
         Dialogs().Clear();
-        TfrmCadastrarDetento form;
-        WhileShown(form, [&] {
-            FillValid(form, e);
+        TfrmCadastrarDetento fresh;
+        WhileShown(fresh, [&] {
+            FillValid(fresh, e);
             if (c.beforeClick)
-                c.beforeClick(form);
-            PressButton(form.btnCadastrar, c.press);
+                c.beforeClick(fresh);
+            PressButton(fresh.btnCadastrar, c.press);
             qunsetenv("OSTRAVEL_DB_PASSWORD");
             if (!c.focused.isEmpty()) {
-                EXPECT_EQ(FocusedControl(form), c.focused);
+                EXPECT_EQ(FocusedControl(fresh), c.focused);
             }
         });
         EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{c.shown});
@@ -347,15 +340,15 @@ TEST_F(InmateForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
     for (const Case& c : cases) {
         for (const Press how : EveryPress) {
             Entry e = NewEntry();
-            TfrmCadastrarDetento form;
-            TComboBox* box = form.*c.box;
+            TfrmCadastrarDetento fresh;
+            TComboBox* box = fresh.*c.box;
             SCOPED_TRACE(box->objectName().toStdString() + " \"" + c.typed.toStdString() + "\", " +
                          PressName(how));
             Dialogs().Clear();
-            WhileShown(form, [&] {
-                FillValid(form, e);
+            WhileShown(fresh, [&] {
+                FillValid(fresh, e);
                 TypeInto(box, c.typed);
-                PressButton(form.btnCadastrar, how);
+                PressButton(fresh.btnCadastrar, how);
                 EXPECT_EQ(box->Text(), c.typed);
             });
             EXPECT_EQ(Dialogs().Texts(),
@@ -373,13 +366,13 @@ TEST_F(InmateForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
 TEST_F(InmateForm, OneMistakeShowsOneBoxWithTheFocusInTheFieldThatFailed) {
     Entry e = NewEntry();
     e.nasc.clear();
-    TfrmCadastrarDetento form;
-    WhileShown(form, [&] {
-        FillValid(form, e);
-        TypeInto(form.mskDatSaida, u"3112"_qs);
-        PressButton(form.btnCadastrar, Press::AltKey);
-        EXPECT_EQ(FocusedControl(form), u"mskDatNasc"_qs);
-        EXPECT_EQ(form.mskDatSaida->text(), u"31/12/____"_qs);
+    TfrmCadastrarDetento fresh;
+    WhileShown(fresh, [&] {
+        FillValid(fresh, e);
+        TypeInto(fresh.mskDatSaida, u"3112"_qs);
+        PressButton(fresh.btnCadastrar, Press::AltKey);
+        EXPECT_EQ(FocusedControl(fresh), u"mskDatNasc"_qs);
+        EXPECT_EQ(fresh.mskDatSaida->text(), u"31/12/____"_qs);
     });
     EXPECT_EQ(
         Dialogs().Texts(),
@@ -392,12 +385,12 @@ TEST_F(InmateForm, OneMistakeShowsOneBoxWithTheFocusInTheFieldThatFailed) {
 TEST_F(InmateForm, AnUntouchedExitDateStoresTheInmateWithoutReleaseDate) {
     Entry e = NewEntry();
     e.saida.clear();
-    TfrmCadastrarDetento form;
+    TfrmCadastrarDetento fresh;
     // What an earlier click left in the parameter must not be sent.
     dmbd2->spCadDetento->Param(9).SetAsDateTime(TDateTime{40000.0});
-    WhileShown(form, [&] {
-        FillValid(form, e);
-        QTest::mouseClick(form.btnCadastrar, Qt::LeftButton);
+    WhileShown(fresh, [&] {
+        FillValid(fresh, e);
+        QTest::mouseClick(fresh.btnCadastrar, Qt::LeftButton);
     });
     EXPECT_EQ(Dialogs().Texts(),
               std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
@@ -410,40 +403,40 @@ TEST_F(InmateForm, AnUntouchedExitDateStoresTheInmateWithoutReleaseDate) {
 
 TEST_F(InmateForm, EveryShowingListsEachCellOnceBehindTheDeclaredItems) {
     const QString cell = InsertCell();
-    TfrmCadastrarDetento form;
+    TfrmCadastrarDetento fresh;
     const QStringList declared{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs};
     for (int showing = 1; showing <= 2; ++showing) {
         SCOPED_TRACE(showing);
-        WhileShown(form, [&] {
-            const QStringList items = form.cbCela->Items();
+        WhileShown(fresh, [&] {
+            const QStringList items = fresh.cbCela->Items();
             EXPECT_EQ(items.mid(0, 4), declared);
             EXPECT_EQ(Occurrences(items, cell), 1);
             const QStringList rows = items.mid(4);
             EXPECT_EQ(QSet<QString>(rows.begin(), rows.end()).size(), rows.size());
             // The combo box never shows its first item by itself.
-            EXPECT_EQ(form.cbCela->Text(), QString());
+            EXPECT_EQ(fresh.cbCela->Text(), QString());
         });
     }
     EXPECT_TRUE(Dialogs().Texts().empty());
 }
 
 TEST_F(InmateForm, AFailingFillLeavesTheCellListAsItWasAndTheFormOpensAllTheSame) {
-    TfrmCadastrarDetento form;
-    WhileShown(form, [] {});
-    const QStringList before = form.cbCela->Items();
+    TfrmCadastrarDetento fresh;
+    WhileShown(fresh, [] {});
+    const QStringList before = fresh.cbCela->Items();
     ASSERT_GT(before.size(), 4);
-    form.cbCela->SetText(u"typed"_qs);
+    fresh.cbCela->SetText(u"typed"_qs);
     InsertCell();
     Dialogs().Clear();
 
     qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw");
     bool shown = false;
-    WhileShown(form, [&] { shown = form.isVisible(); });
+    WhileShown(fresh, [&] { shown = fresh.isVisible(); });
     qunsetenv("OSTRAVEL_DB_PASSWORD");
 
     EXPECT_TRUE(shown);
-    EXPECT_EQ(form.cbCela->Items(), before);
-    EXPECT_EQ(form.cbCela->Text(), u"typed"_qs);
+    EXPECT_EQ(fresh.cbCela->Items(), before);
+    EXPECT_EQ(fresh.cbCela->Text(), u"typed"_qs);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::ApplicationError);
     EXPECT_TRUE(Dialogs().shown[0].text.contains(u"password authentication failed"_qs))
@@ -451,42 +444,42 @@ TEST_F(InmateForm, AFailingFillLeavesTheCellListAsItWasAndTheFormOpensAllTheSame
 }
 
 TEST_F(InmateForm, AChangedDateWithAnEmptyYearDigitCannotBeLeftAndLimparResetsTheForm) {
-    TfrmCadastrarDetento form;
+    TfrmCadastrarDetento fresh;
     const Entry e = NewEntry();
-    WhileShown(form, [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    WhileShown(fresh, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh));
         // The untouched form: declared texts, no first item selected, blank dates.
-        EXPECT_EQ(form.cbEscolaridade->Text(), u"-Selecione-"_qs);
-        EXPECT_EQ(form.cbEstCivil->Text(), u"-Selecione-"_qs);
-        EXPECT_EQ(form.cbSexo->Text(), QString());
-        EXPECT_EQ(form.cbCorPele->Text(), QString());
-        EXPECT_EQ(form.mskDatSaida->Text(), u"  /  /    "_qs);
+        EXPECT_EQ(fresh.cbEscolaridade->Text(), u"-Selecione-"_qs);
+        EXPECT_EQ(fresh.cbEstCivil->Text(), u"-Selecione-"_qs);
+        EXPECT_EQ(fresh.cbSexo->Text(), QString());
+        EXPECT_EQ(fresh.cbCorPele->Text(), QString());
+        EXPECT_EQ(fresh.mskDatSaida->Text(), u"  /  /    "_qs);
 
-        TypeInto(form.mskDatEnt, u"0201202"_qs);
-        QTest::keyClick(form.mskDatEnt, Qt::Key_Tab);
+        TypeInto(fresh.mskDatEnt, u"0201202"_qs);
+        QTest::keyClick(fresh.mskDatEnt, Qt::Key_Tab);
         EXPECT_EQ(Dialogs().beeps, 1);
         EXPECT_EQ(Dialogs().Texts(),
                   std::vector<QString>{u"application error: Invalid input value.  Use escape key "
                                        "to abandon changes."_qs});
-        EXPECT_EQ(FocusedControl(form), u"mskDatEnt"_qs);
-        EXPECT_EQ(form.mskDatEnt->cursorPosition(), 9); // the first empty year digit
-        QTest::keyClicks(form.mskDatEnt, u"4"_qs);
+        EXPECT_EQ(FocusedControl(fresh), u"mskDatEnt"_qs);
+        EXPECT_EQ(fresh.mskDatEnt->cursorPosition(), 9); // the first empty year digit
+        QTest::keyClicks(fresh.mskDatEnt, u"4"_qs);
 
-        FillValid(form, e);
-        QTest::keyClicks(form.cbCela->lineEdit(), u"9"_qs);
-        const QStringList cells = form.cbCela->Items();
+        FillValid(fresh, e);
+        QTest::keyClicks(fresh.cbCela->lineEdit(), u"9"_qs);
+        const QStringList cells = fresh.cbCela->Items();
         Dialogs().Clear();
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(fresh.Button2, Qt::LeftButton);
 
-        EXPECT_EQ(form.edtRGDetento->Text(), QString());
-        EXPECT_EQ(form.edtNumRefFichaPsico->Text(), QString());
-        EXPECT_EQ(form.edtPeso->Text(), QString());
-        EXPECT_EQ(form.cbEscolaridade->Text(), u"-Selecione-"_qs);
-        EXPECT_EQ(form.cbCabelo1->Text(), QString());
-        EXPECT_EQ(form.cbCela->Text(), QString());
-        EXPECT_EQ(form.cbCela->Items(), cells);
-        EXPECT_EQ(form.cbCorPele->count(), 8);
-        for (TMaskEdit* date : {form.mskDatNasc, form.mskDatEnt, form.mskDatSaida}) {
+        EXPECT_EQ(fresh.edtRGDetento->Text(), QString());
+        EXPECT_EQ(fresh.edtNumRefFichaPsico->Text(), QString());
+        EXPECT_EQ(fresh.edtPeso->Text(), QString());
+        EXPECT_EQ(fresh.cbEscolaridade->Text(), u"-Selecione-"_qs);
+        EXPECT_EQ(fresh.cbCabelo1->Text(), QString());
+        EXPECT_EQ(fresh.cbCela->Text(), QString());
+        EXPECT_EQ(fresh.cbCela->Items(), cells);
+        EXPECT_EQ(fresh.cbCorPele->count(), 8);
+        for (TMaskEdit* date : {fresh.mskDatNasc, fresh.mskDatEnt, fresh.mskDatSaida}) {
             EXPECT_EQ(date->Text(), u"  /  /    "_qs);
             // Reset, not changed: leaving it is not refused.
             date->setFocus();
@@ -500,26 +493,26 @@ TEST_F(InmateForm, AChangedDateWithAnEmptyYearDigitCannotBeLeftAndLimparResetsTh
 
 // The keyboard round: the buttons come after the observations and before the alias.
 TEST_F(InmateForm, TabGoesFromTheObservationsThroughTheButtonsToTheAlias) {
-    TfrmCadastrarDetento form;
+    TfrmCadastrarDetento fresh;
     QStringList visited;
-    WhileShown(form, [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        form.edtObs->setFocus();
+    WhileShown(fresh, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh));
+        fresh.edtObs->setFocus();
         for (int i = 0; i < 5; ++i) {
-            visited << FocusedControl(form);
-            QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+            visited << FocusedControl(fresh);
+            QTest::keyClick(fresh.focusWidget(), Qt::Key_Tab);
         }
         // The identity number and the tattoo take no more than 7 characters.
-        TypeInto(form.edtRGDetento, u"123456789"_qs);
-        TypeInto(form.edtTatuagem, u"Dragões nas costas"_qs);
-        EXPECT_EQ(form.edtRGDetento->Text(), u"1234567"_qs);
-        EXPECT_EQ(form.edtTatuagem->Text(), u"Dragões"_qs);
+        TypeInto(fresh.edtRGDetento, u"123456789"_qs);
+        TypeInto(fresh.edtTatuagem, u"Dragões nas costas"_qs);
+        EXPECT_EQ(fresh.edtRGDetento->Text(), u"1234567"_qs);
+        EXPECT_EQ(fresh.edtTatuagem->Text(), u"Dragões"_qs);
     });
     EXPECT_EQ(visited, (QStringList{u"edtObs"_qs, u"btnCadastrar"_qs, u"Button2"_qs, u"Button3"_qs,
                                     u"edtVulgo"_qs}));
-    EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, 1004, 622));
-    EXPECT_FALSE(form.Panel1->AlignClient());
-    EXPECT_FALSE(form.Panel1->Lowered());
+    EXPECT_EQ(fresh.Panel1->geometry(), QRect(0, 0, 1004, 622));
+    EXPECT_FALSE(fresh.Panel1->AlignClient());
+    EXPECT_FALSE(fresh.Panel1->Lowered());
 }
 
 } // namespace

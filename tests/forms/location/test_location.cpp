@@ -17,18 +17,6 @@
 
 namespace {
 
-// Start-up order: the data module before the location form.
-void CreateObjects() {
-    if (dmbd2)
-        return;
-    Application->CreateForm(dmbd2);
-    Application->CreateForm(frmCadastrolocalizacao);
-}
-
-QString Num(int n) {
-    return QString::number(n);
-}
-
 // The stored names of a location number (one per row; the server may refuse duplicates).
 QStringList StoredNames(const QString& number) {
     QStringList names;
@@ -43,13 +31,10 @@ int RowsNamed(const QString& name) {
         .toInt();
 }
 
-class LocationForm : public ::testing::Test {
+// Start-up order: the data module before the location form.
+class LocationForm
+    : public FormTest<TfrmCadastrolocalizacao, frmCadastrolocalizacao, Creation::ModuleFirst> {
 protected:
-    void SetUp() override {
-        CreateObjects();
-        form = frmCadastrolocalizacao;
-        Dialogs().Clear();
-    }
     void Register(const QString& number, const QString& name) {
         WhileShown(*form, [&] {
             TypeLetters(form->edtNumeroLocalizacao, number);
@@ -59,7 +44,6 @@ protected:
             EXPECT_EQ(form->edtNomeLocalizacao->Text(), name);
         });
     }
-    TfrmCadastrolocalizacao* form = nullptr;
 };
 
 TEST_F(LocationForm, AValidNumberAndNameAreStoredAsTypedAndTheFieldsKeepTheirText) {

@@ -19,14 +19,6 @@
 
 namespace {
 
-// Start-up order of both programs: the data module before the user form.
-void CreateObjects() {
-    if (dmbd2)
-        return;
-    Application->CreateForm(dmbd2);
-    Application->CreateForm(frmCadastrarUsuario);
-}
-
 QString UniqueLogin() {
     return u"user"_qs + QString::number(UniqueNumber());
 }
@@ -36,13 +28,9 @@ QString StoredRowText(const QString& login) {
     return AdminScalar(u"select u::text from ostravel.usuario u where login = ?"_qs, {login});
 }
 
-class UserForm : public ::testing::Test {
+// Start-up order of both programs: the data module before the user form.
+class UserForm : public FormTest<TfrmCadastrarUsuario, frmCadastrarUsuario, Creation::ModuleFirst> {
 protected:
-    void SetUp() override {
-        CreateObjects();
-        form = frmCadastrarUsuario;
-        Dialogs().Clear();
-    }
     void Register(const QString& login, const QString& name, const QString& password) {
         WhileShown(*form, [&] {
             TypeLetters(form->edtLogin, login);
@@ -53,7 +41,6 @@ protected:
             EXPECT_EQ(form->mskPassword->Text(), password);
         });
     }
-    TfrmCadastrarUsuario* form = nullptr;
 };
 
 TEST_F(UserForm, ARegisteredUserVerifiesAgainstTheStoredHashAndNoPlainPasswordIsStored) {

@@ -16,14 +16,6 @@
 
 namespace {
 
-// Start-up order: the sector form is created last, after the data module.
-void CreateObjects() {
-    if (dmbd2)
-        return;
-    Application->CreateForm(dmbd2);
-    Application->CreateForm(frmCadastroSetores);
-}
-
 // The stored sector (name, location), or an empty list when there is none.
 QStringList StoredSector(const QString& numsetor) {
     const auto rows =
@@ -32,15 +24,8 @@ QStringList StoredSector(const QString& numsetor) {
     return rows.empty() ? QStringList() : rows.front();
 }
 
-class SectorForm : public ::testing::Test {
-protected:
-    void SetUp() override {
-        CreateObjects();
-        form = frmCadastroSetores;
-        Dialogs().Clear();
-    }
-    TfrmCadastroSetores* form = nullptr;
-};
+// Start-up order: the sector form is created last, after the data module.
+using SectorForm = FormTest<TfrmCadastroSetores, frmCadastroSetores, Creation::ModuleFirst>;
 
 TEST_F(SectorForm, AValidClickStoresTheSectorWithItsLocationAsAnInteger) {
     const QString loc = InsertLocation();
