@@ -1,12 +1,14 @@
 #include "data/uDM.h"
 
 #include "data/ConnectionSettings.h"
+#include "data/PasswordHash.h"
 
 Tdmbd2* dmbd2 = nullptr;
 
 namespace {
 
 const QString kDatabaseName = QStringLiteral("Ostravel");
+constexpr qsizetype kPasswordMaxLength = 8; // characters, as the user form takes them
 
 TQuery* NewQuery(QObject* owner, const char* name, const char* sql) {
     auto* q = new TQuery(owner, QString::fromLatin1(name));
@@ -91,6 +93,21 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
                          {"LOCALIZACAOP", ftInteger}});
     spCadLogin = NewProc(this, "spCadLogin", "SPLOGIN",
                          {{"LOGIN", ftString}, {"NOME", ftString}, {"PASS", ftString}});
+    // The password leaves the workstation only as its bcrypt hash. An empty one goes as it is, for
+    // the server to refuse it as missing; its length, which the server can no longer see, is
+    // refused here with the server's rule and message.
+    spCadLogin->ValueToSend = [](const TParam& p) -> TParam::Value {
+        const QString* text = std::get_if<QString>(&p.GetValue());
+        if (p.Name() != u"PASS" || !text || text->isEmpty())
+            return p.GetValue();
+        if (text->toUcs4().size() > kPasswordMaxLength) {
+            const QString rule = QStringLiteral("A senha deve ter no máximo 8 caracteres.");
+            EDBEngineError refusal(rule, QStringLiteral("23514"));
+            refusal.SetRefusal(rule, p.Name());
+            throw refusal;
+        }
+        return BcryptHash(*text);
+    };
     spCadLocaliz = NewProc(this, "spCadLocaliz", "SPCADLOCALIZACAO",
                            {{"NUMLOCALIZP", ftInteger}, {"NOMELOCALIZP", ftString}});
     spCadSetor =

@@ -511,11 +511,22 @@ void TStoredProc::Execute() {
         db.Failed(refusal);
         throw refusal;
     }
+    // A refusal by ValueToSend ends an open transaction like any other error.
+    std::deque<TParam> sent = params_;
+    if (ValueToSend) {
+        try {
+            for (TParam& p : sent)
+                p.SetValue(ValueToSend(p));
+        } catch (const EDBEngineError& e) {
+            db.Failed(e);
+            throw;
+        }
+    }
     TDatabase::Lease lease(db);
     lease.Run([&] {
-        odbc::Call call(*lease, CallText(), params_.size());
-        for (size_t i = 0; i < params_.size(); ++i)
-            BindParam(call, i, params_[i]);
+        odbc::Call call(*lease, CallText(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i)
+            BindParam(call, i, sent[i]);
         call.Execute();
     });
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
     void SetAsFloat(double v) { value_ = v; }
     void SetAsDateTime(TDateTime v) { value_ = v; }
     void Clear() { value_ = std::monostate{}; } // NULL
+    void SetValue(Value v) { value_ = std::move(v); }
     bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
     const Value& GetValue() const { return value_; }
 
@@ -175,6 +177,10 @@ public:
     int ParamCount() const { return static_cast<int>(params_.size()); }
     TParam& Param(int position);              // throws Exception when out of range
     TParam& ParamByName(const QString& name); // throws Exception when unknown
+
+    // Called for each parameter right before the call, on a copy: the value it returns is the one
+    // sent, while the parameter keeps what was assigned. The data module hashes a password here.
+    std::function<TParam::Value(const TParam&)> ValueToSend;
 
     void ExecProc();
     QString CallText() const; // {CALL NAME(?, ...)}

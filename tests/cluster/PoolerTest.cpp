@@ -2,6 +2,7 @@
 // workstations at once, each opening a connection per registration as the programs do, all get
 // through, every registration is stored once, and every psychological record is linked to its own
 // inmate.
+#include "data/uDM.h"
 #include "tests/cluster/ClusterSupport.h"
 #include "tests/common/QtPrinters.h"
 
@@ -118,6 +119,56 @@ TEST_F(Pooler, WithServerSidePreparingCallsMayBeRefusedButNothingIsLinkedWrongly
                         u"select count(*) from ostravel.ficha_psico f where not exists "
                         "(select 1 from ostravel.detento d where d.idficha = f.idficha)"_qs),
               u"0"_qs);
+}
+
+// A user's password leaves the workstation only as its bcrypt hash. Through the pooler, where
+// psqlODBC sends every value inside the statement's text, after one registration and one refused
+// as a duplicate, neither the server's activity nor its log holds the password, even with the
+// login's own settings lifting the limits on what a failing statement logs (settings that a login
+// may change for itself).
+TEST_F(Pooler, AUsersPasswordReachesNeitherTheServersActivityNorItsLog) {
+    const QString app = QSettings(dir.filePath(u"connection.ini"_qs), QSettings::IniFormat)
+                            .value("database/user")
+                            .toString();
+    ServerSql(
+        cluster,
+        u"alter role \"%1\" in database ostravel set log_parameter_max_length_on_error = -1; "
+        "alter role \"%1\" in database ostravel set log_min_error_statement = error"_qs.arg(app));
+    setenv("ODBCINI", dir.filePath(u"pooler/odbc.ini"_qs).toUtf8().constData(), 1);
+    const QString login = u"espia02"_qs, password = u"Pw#2024x"_qs;
+    const QString hex = QString::fromLatin1(password.toUtf8().toHex());
+    {
+        Tdmbd2 m(nullptr, false);
+        m.spCadLogin->Param(0).SetAsString(login);
+        m.spCadLogin->Param(1).SetAsString(u"Espia Dois"_qs);
+        m.spCadLogin->Param(2).SetAsString(password);
+        m.spCadLogin->ExecProc();
+        try {
+            m.spCadLogin->ExecProc();
+            ADD_FAILURE() << "a duplicate login was stored";
+        } catch (const EDBEngineError& e) {
+            EXPECT_EQ(e.SqlState(), u"23505"_qs) << e.Message().toStdString();
+        }
+        EXPECT_EQ(m.spCadLogin->Param(2).GetValue(), TParam::Value(password)); // as assigned
+    }
+    // The hash arrived as the workstation made it; the password itself is nowhere, looked for by
+    // its bytes so that this query's own text does not hold it.
+    EXPECT_EQ(
+        ServerSql(cluster, u"select senha_hash ~ '^\\$2b\\$12\\$.{53}$' from ostravel.usuario "
+                           "where login = '%1'"_qs.arg(login)),
+        u"t"_qs);
+    EXPECT_EQ(
+        ServerSql(cluster,
+                  u"select count(*) from pg_stat_activity where pid <> pg_backend_pid() "
+                  "and strpos(query, convert_from(decode('%1', 'hex'), 'UTF8')) > 0"_qs.arg(hex)),
+        u"0"_qs);
+    const QString log = ReadAll(dir.filePath(u"server.log"_qs));
+    EXPECT_TRUE(log.contains(u"Já existe um usuário com o login 'espia02'"_qs))
+        << "the refusal was logged";
+    EXPECT_FALSE(log.contains(password));
+    for (const QString& file : QDir(dir.filePath(u"pooler"_qs)).entryList(QDir::Files))
+        EXPECT_FALSE(ReadAll(dir.filePath(u"pooler/"_qs + file)).contains(password))
+            << file.toStdString();
 }
 
 } // namespace

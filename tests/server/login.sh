@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# splogin keeps only a salted bcrypt hash that verifies, and a refused call leaves no trace of
-# the password in the server's log.
+# splogin stores the workstation's bcrypt hash as it came, and a refused call leaves no trace of
+# a password in the server's log.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 n=$(unique_number)
@@ -10,43 +10,29 @@ secret() {
     s=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom))
     echo "$1${s:0:6}"
 }
+# The workstation sends the bcrypt hash; the server stores it as it came.
 PW1=$(secret q)
-PW2="ção$(secret x | cut -c1-5)" # 8 characters with Portuguese letters
-
 expect_equal "two users registered" "" \
-    "$(app_error <<<"select splogin('a$n', 'Ana', '$PW1'); select splogin('b$n', 'Bia', '$PW1');
-                     select splogin('c$n', 'Célia', '$PW2');")"
-hash_of() { admin_sql -c "select senha_hash from usuario where login = '$1'"; }
-for user in "a$n" "b$n" "c$n"; do
-    [[ "$(hash_of "$user")" == '$2a$'* ]] && pass "$user: a bcrypt hash is stored" ||
-        fail "$user: not a bcrypt hash: $(hash_of "$user")"
-done
-expect_equal "the hashes are bcrypt of cost 12" "\$2a\$12\$" \
-    "$(admin_sql -c "select string_agg(distinct left(senha_hash, 7), ',') from usuario
-                      where login in ('a$n', 'b$n', 'c$n')")"
-expect_equal "the same password gets two different salts" "f" \
-    "$(admin_sql -c "select (select senha_hash from usuario where login = 'a$n') =
-                            (select senha_hash from usuario where login = 'b$n')")"
-# Verify with pgcrypto; the password goes to psql on its input (a variable), not on the command line.
+    "$(app_error <<<"select splogin('a$n', 'Ana', '$HASH_ABC'); select splogin('b$n', 'Bia', '$HASH_XYZ');")"
+expect_equal "the hash is stored as sent" "$HASH_ABC" \
+    "$(admin_sql -c "select senha_hash from usuario where login = 'a$n'")"
+# pgcrypto reads the same algorithm under the older prefix $2a$.
 verify() { # login password -> t/f
     admin_sql <<<"\set pw '$2'
-select pgcrypto.crypt(:'pw', senha_hash) = senha_hash from usuario where login = '$1'"
+select pgcrypto.crypt(:'pw', h) = h from (select overlay(senha_hash placing '\$2a\$' from 1) h
+                                            from usuario where login = '$1') s"
 }
-expect_equal "the hash verifies the password" "t" "$(verify "a$n" "$PW1")"
-expect_equal "the hash verifies a password with Portuguese letters" "t" "$(verify "c$n" "$PW2")"
-expect_equal "the hash refuses another password" "f" "$(verify "a$n" "${PW1}x")"
-expect_equal "the password is stored nowhere in the row" "0" \
-    "$(admin_sql <<<"\set pw '$PW1'
-select count(*) from usuario u where login = 'a$n' and u::text like '%' || :'pw' || '%'")"
-expect_equal "the user's name and audit columns" "Célia|$APP_USER" \
-    "$(admin_sql -c "select nome, cadastrado_por from usuario where login = 'c$n'")"
+expect_equal "the stored hash verifies its password" "t" "$(verify "a$n" abc)"
+expect_equal "the stored hash refuses another password" "f" "$(verify "a$n" xyz)"
+expect_equal "the user's name and audit columns" "Bia|$APP_USER" \
+    "$(admin_sql -c "select nome, cadastrado_por from usuario where login = 'b$n'")"
 
-# Refused calls of the application's role, whose text holds the password: a duplicate login, a
-# password too long, and a statement that does not even parse.
+# Refused calls of the application's role, whose text holds a password: a duplicate login, a
+# password in clear, and a statement that does not even parse.
 PW3=$(secret z)
 app_error -v ON_ERROR_STOP=0 >/dev/null <<SQL
-select splogin('a$n', 'Ana', '$PW3');
-select splogin('d$n', 'Dora', '${PW3}abcd');
+select splogin('a$n', 'Ana', '$HASH_XYZ');
+select splogin('d$n', 'Dora', '${PW1}');
 select splogin('e$n', 'Eva', '$PW3'
 SQL
 # A failing statement of the administrator is logged as usual: the log is written and read.
@@ -56,7 +42,7 @@ expect_equal "the server logs the administrator's failing statement" "t" \
     "$(grep -q -- "$MARK" "$DBDIR/server.log" && echo t || echo f)"
 expect_equal "the refused calls are logged as errors" "t" \
     "$(grep -q "Já existe um usuário com o login 'a$n'" "$DBDIR/server.log" && echo t || echo f)"
-for pw in "$PW1" "$PW2" "$PW3"; do
+for pw in "$PW1" "$PW3" "${HASH_XYZ:7}"; do
     expect_equal "no password in the server's log" "0" "$(grep -c -- "$pw" "$DBDIR/server.log" || true)"
 done
 expect_equal "the role's log settings" "log_min_error_statement=panic log_parameter_max_length_on_error=0" \

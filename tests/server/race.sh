@@ -40,7 +40,7 @@ done <<CASES
 location|select spcadlocalizacao($N, 'Corrida');|Já existe uma localização com o número $N.
 sector|select spcadsetor($N, 'Corrida', '$L');|Já existe um setor com o número $N.
 cell|select spcadcela($N, 2, 'N', '$R', '$L');|Já existe uma cela com o número $N.
-user|select splogin('corrida$N', 'Corrida', 'abc');|Já existe um usuário com o login 'corrida$N'.
+user|select splogin('corrida$N', 'Corrida', '$HASH_ABC');|Já existe um usuário com o login 'corrida$N'.
 inmate|$(detento)|Já existe um detento com o RG '$RG'.
 CASES
 

@@ -437,7 +437,7 @@ register_user() {
     answer_box Quelbrin
     [[ "$(db_value "select nome from ostravel.usuario where login = :'v1'" "$login")" == "$name" ]] ||
         fail "user $login was not stored"
-    [[ "$(db_value "select pgcrypto.crypt(:'v1', senha_hash) = senha_hash from ostravel.usuario where login = :'v2'" "$password" "$login")" == t ]] ||
+    [[ "$(db_value "select pgcrypto.crypt(:'v1', overlay(senha_hash placing '\$2a\$' from 1)) = overlay(senha_hash placing '\$2a\$' from 1) from ostravel.usuario where login = :'v2'" "$password" "$login")" == t ]] ||
         fail "the stored hash of $login does not verify the typed password"
 }
 

@@ -1,0 +1,40 @@
+#include "data/PasswordHash.h"
+
+#include "platform/core/Exception.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+
+#include <crypt.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+constexpr unsigned long kCost = 12;
+}
+
+QString BcryptHash(const QString& password) {
+    // libxcrypt draws the salt from the kernel's random source when given no bytes of its own.
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn("$2b$", kCost, nullptr, 0, setting, sizeof setting))
+        throw Exception(QStringLiteral("bcrypt: no salt could be made (%1)")
+                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    auto data = std::make_unique<crypt_data>();
+    std::memset(data.get(), 0, sizeof(crypt_data));
+    QByteArray clear = password.toUtf8();
+    const char* hash = crypt_r(clear.constData(), setting, data.get());
+    const QString result = hash && hash[0] != '*' ? QString::fromLatin1(hash) : QString();
+    // Neither the clear text nor the work area stays in memory longer than needed.
+    clear.fill('\0');
+    std::memset(data.get(), 0, sizeof(crypt_data));
+    if (!IsBcryptHash(result))
+        throw Exception(QStringLiteral("bcrypt: the password could not be hashed"));
+    return result;
+}
+
+bool IsBcryptHash(const QString& text) {
+    static const QRegularExpression shape(QStringLiteral("^\\$2b\\$12\\$[./A-Za-z0-9]{53}$"));
+    return shape.match(text).hasMatch();
+}
