@@ -17,7 +17,7 @@ detento() { # rg name birth entry exit weight height tattoo cell
 }
 BIRTH="'1990-05-17'"
 ENTRY="'2021-03-02'"
-app_sql >/dev/null <<<"$(detento "$D" "'Nome'" "$BIRTH" "$ENTRY" NULL 70 1.7 T "$C") select splogin('$U', 'Usuário', 'abc');"
+app_sql >/dev/null <<<"$(detento "$D" "'Nome'" "$BIRTH" "$ENTRY" NULL 70 1.7 T "$C") select splogin('$U', 'Usuário', '$HASH_ABC');"
 
 # The DETAIL line of the error psql printed (empty when none).
 detail() {
@@ -47,7 +47,7 @@ ehespecialp|select spcadcela($NOCELL, 2, 'X', '$R', '$L')
 rgresponsavelp|select spcadcela($NOCELL, 2, 'N', 'ninguém', '$L')
 localizacaop|select spcadcela($NOCELL, 2, 'N', '$R', '$NOLOC')
 localizacaop|select spcadcela($NOCELL, 2, 'N', '$R', 'dez')
-login|select splogin('$U', 'Outro', 'xyz')
+login|select splogin('$U', 'Outro', '$HASH_XYZ')
 login|select splogin(' v$L', 'Nome', 'abc')
 login|select splogin(' ', 'Nome', 'abc')
 nome|select splogin('v$L', NULL, 'abc')

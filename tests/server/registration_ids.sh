@@ -32,7 +32,7 @@ done <<CASES
 location|select spcadlocalizacao($N, 'Ala');|select spcadlocalizacao($((N + 1)), 'Ala');|localizacao where numlocaliz = $N|Já existe uma localização com o número $((N + 1)).
 sector|select spcadsetor($N, 'Setor', '$L');|select spcadsetor($((N + 1)), 'Setor', '$L');|setor where numsetor = $N|Já existe um setor com o número $((N + 1)).
 cell|select spcadcela($N, 2, 'N', '$R', '$L');|select spcadcela($((N + 1)), 2, 'N', '$R', '$L');|cela where numcela = $N|Já existe uma cela com o número $((N + 1)).
-user|select splogin('id$N', 'Usuário', 'abc');|select splogin('id$((N + 1))', 'Usuário', 'abc');|usuario where login = 'id$N'|Já existe um usuário com o login 'id$((N + 1))'.
+user|select splogin('id$N', 'Usuário', '$HASH_ABC');|select splogin('id$((N + 1))', 'Usuário', '$HASH_ABC');|usuario where login = 'id$N'|Já existe um usuário com o login 'id$((N + 1))'.
 inmate|$(detento "$RG1")|$(detento "$RG2")|detento where rg = '$RG1'|Já existe um detento com o RG '$RG2'.
 CASES
 expect_equal "both rows of an inmate carry its id" "1" \
