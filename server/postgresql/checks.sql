@@ -2,7 +2,7 @@
 -- the login, refused with the reason. A fresh install takes the roles it is given, by default
 -- DB_owner and DB_app, and only roles that hold nothing in another database, so that a login of
 -- one installation has no right in another one of the same cluster. An existing installation
--- keeps the roles it has.
+-- keeps the roles it has, unless an upgrade gives it two others (move_roles.sql).
 DO $$
 DECLARE
     v_banco  text := current_database();
@@ -16,6 +16,8 @@ DECLARE
     v_tinha_grupo text;
     v_outros text;
     v_papel  text;
+    v_antigo_dono  text := '';
+    v_antigo_grupo text := '';
 BEGIN
     IF v_atual !~ '^([0-9]+\.[0-9]+)?$' THEN
         RAISE EXCEPTION 'the version record of the database "%" holds no version (%)', v_banco, v_atual;
@@ -35,6 +37,30 @@ BEGIN
             v_dono := coalesce(nullif(v_dono, ''), v_banco || '_owner');
             v_grupo := coalesce(nullif(v_grupo, ''), v_banco || '_app');
         END IF;
+    ELSE
+        SELECT n.nspowner::regrole::text INTO v_tinha_dono FROM pg_namespace n WHERE n.nspname = 'ostravel';
+        SELECT string_agg(a.grantee::regrole::text, ', ') INTO v_tinha_grupo
+          FROM pg_namespace n, aclexplode(n.nspacl) a
+         WHERE n.nspname = 'ostravel' AND a.privilege_type = 'USAGE' AND a.grantee <> n.nspowner;
+        IF v_tinha_grupo IS NULL OR v_tinha_grupo LIKE '%,%' THEN
+            RAISE EXCEPTION 'cannot tell the group role of this installation (roles with USAGE on schema ostravel: %)', coalesce(v_tinha_grupo, 'none');
+        END IF;
+        v_antigo_dono := v_tinha_dono;
+        v_antigo_grupo := v_tinha_grupo;
+        IF v_dono NOT IN ('', v_tinha_dono) OR v_grupo NOT IN ('', v_tinha_grupo) THEN
+            -- Roles of its own for an installation that has others (move_roles.sql).
+            IF v_dono = '' OR v_grupo = '' OR v_modo <> 'upgrade' THEN
+                RAISE EXCEPTION 'this installation''s roles are % (owner) and % (group): to give it roles of its own, upgrade it with both --owner and --group', v_tinha_dono, v_tinha_grupo;
+            END IF;
+            IF v_dono IN (v_tinha_dono, v_tinha_grupo) OR v_grupo IN (v_tinha_dono, v_tinha_grupo) THEN
+                RAISE EXCEPTION 'the new owner and group must both be other roles than % and %', v_tinha_dono, v_tinha_grupo;
+            END IF;
+        ELSE
+            v_dono := v_tinha_dono;
+            v_grupo := v_tinha_grupo;
+        END IF;
+    END IF;
+    IF v_dono <> v_antigo_dono THEN
         IF v_dono = v_grupo THEN
             RAISE EXCEPTION 'the owner and the group role must be two roles, not both "%"', v_dono;
         END IF;
@@ -54,19 +80,6 @@ BEGIN
                 RAISE EXCEPTION 'the role "%" already holds objects or rights in the database(s) %: each installation has roles of its own', v_papel, v_outros;
             END IF;
         END LOOP;
-    ELSE
-        SELECT n.nspowner::regrole::text INTO v_tinha_dono FROM pg_namespace n WHERE n.nspname = 'ostravel';
-        SELECT string_agg(a.grantee::regrole::text, ', ') INTO v_tinha_grupo
-          FROM pg_namespace n, aclexplode(n.nspacl) a
-         WHERE n.nspname = 'ostravel' AND a.privilege_type = 'USAGE' AND a.grantee <> n.nspowner;
-        IF v_tinha_grupo IS NULL OR v_tinha_grupo LIKE '%,%' THEN
-            RAISE EXCEPTION 'cannot tell the group role of this installation (roles with USAGE on schema ostravel: %)', coalesce(v_tinha_grupo, 'none');
-        END IF;
-        IF v_dono NOT IN ('', v_tinha_dono) OR v_grupo NOT IN ('', v_tinha_grupo) THEN
-            RAISE EXCEPTION 'this installation''s roles are % (owner) and % (group), not the ones given', v_tinha_dono, v_tinha_grupo;
-        END IF;
-        v_dono := v_tinha_dono;
-        v_grupo := v_tinha_grupo;
     END IF;
     IF v_login <> '' THEN
         IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = v_login) THEN
@@ -80,6 +93,8 @@ BEGIN
         END IF;
     END IF;
     PERFORM set_config('ostravel_instalar.dono', v_dono, true),
-            set_config('ostravel_instalar.grupo', v_grupo, true);
+            set_config('ostravel_instalar.grupo', v_grupo, true),
+            set_config('ostravel_instalar.dono_antigo', v_antigo_dono, true),
+            set_config('ostravel_instalar.grupo_antigo', v_antigo_grupo, true);
 END
 $$;

@@ -66,6 +66,10 @@ SELECT set_config('ostravel_instalar.dono', :'owner_role', true),
 \ir checks.sql
 SELECT current_setting('ostravel_instalar.dono') AS owner_role,
        current_setting('ostravel_instalar.grupo') AS group_role,
+       current_setting('ostravel_instalar.dono_antigo') AS old_owner,
+       current_setting('ostravel_instalar.grupo_antigo') AS old_group,
+       current_setting('ostravel_instalar.dono_antigo') NOT IN ('', current_setting('ostravel_instalar.dono'))
+           AS mover,
        :'versao_atual' = :'versao_alvo' AS em_dia,
        -- One line per upgrade step: whether the database is older than the step's version.
        string_to_array(:'versao_atual', '.')::integer[] < '{1,1}' AS para_1_1
@@ -85,8 +89,10 @@ SELECT current_setting('ostravel_instalar.dono') AS owner_role,
   \ir tables/ficha_psico.sql
   \ir tables/detento.sql
   RESET ROLE;
-\elif :em_dia
 \else
+  \if :mover
+    \ir move_roles.sql
+  \endif
   SET ROLE :"owner_role";
   SET search_path = ostravel, pg_temp;
   -- The steps in their order, each from the version before.
@@ -97,8 +103,8 @@ SELECT current_setting('ostravel_instalar.dono') AS owner_role,
   RESET ROLE;
 \endif
 
-\if :em_dia
-\else
+SELECT NOT :'em_dia'::boolean OR :'mover'::boolean AS aplicar \gset
+\if :aplicar
   SET ROLE :"owner_role";
   SET search_path = ostravel, pg_temp;
   \ir functions/recusa.sql
@@ -116,22 +122,31 @@ SELECT current_setting('ostravel_instalar.dono') AS owner_role,
   \ir functions/spcaddetento.sql
   \ir grants.sql
   INSERT INTO versao_historico (versao, versao_anterior)
-  VALUES (:'versao_alvo', nullif(:'versao_atual', ''));
+  SELECT :'versao_alvo', nullif(:'versao_atual', '') WHERE NOT :'em_dia'::boolean;
   RESET ROLE;
   \ir database.sql
 \endif
 
 \if :com_login
   \ir roles.sql
+  -- A login named with a move belongs to this installation: it leaves the group it had.
+  SELECT format('REVOKE %I FROM %I', :'old_group', :'app_role')
+   WHERE :'mover'::boolean AND pg_has_role(:'app_role', :'old_group', 'MEMBER') \gexec
 \endif
 COMMIT;
 
 \if :instalar
   \echo installed version :versao_alvo into database :DBNAME (owner :owner_role, group :group_role)
 \elif :em_dia
-  \echo database :DBNAME already holds version :versao_alvo: nothing changed
+  \if :mover
+  \else
+    \echo database :DBNAME already holds version :versao_alvo: nothing changed
+  \endif
 \else
   \echo upgraded database :DBNAME from version :versao_atual to :versao_alvo
+\endif
+\if :mover
+  \echo moved database :DBNAME from the roles :old_owner and :old_group to :owner_role and :group_role
 \endif
 \if :com_login
   \echo login :app_role is a member of :group_role

@@ -6,6 +6,7 @@
 # that fails or is killed midway leaves the database exactly as it was.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/cluster.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/page.sh"
 readonly SRC="$1" WORKER="$2" VERSION="${3%.*}"
 readonly COMMAND="$SRC/server/ostravel-server"
 trap 'stop_own_clusters; rm -rf "$TEST_TMP"' EXIT
@@ -55,6 +56,11 @@ chmod -R a+rX "$TEST_TMP/${first% *}"
 own_sql postgres -c "create database ostravel encoding 'UTF8' template template0"
 own_sql ostravel -v app_role="$LOGIN" -f "$TEST_TMP/${first% *}/server/postgresql/load.sql" >/dev/null
 register_rows 1
+# A training database of the first release in the same cluster: it shares the first release's
+# fixed roles with production, and its login is a member of the same group.
+own_sql postgres -c "create role treino01 login password '$LOGIN_PW'" \
+    -c "create database treino encoding 'UTF8' template template0"
+own_sql treino -v app_role=treino01 -f "$TEST_TMP/${first% *}/server/postgresql/load.sql" >/dev/null
 declare -A RELEASE_COLUMNS
 while IFS='|' read -r table columns; do
     RELEASE_COLUMNS[$table]=$columns
@@ -135,6 +141,38 @@ expect_equal "the lookups read the first release's rows" "F11,F12|11,12|11,12" \
     "$(login_sql -c "select (select string_agg(rg, ',' order by rg) from funcionario),
                             (select string_agg(numlocaliz::text, ',' order by numlocaliz) from localizacao where numlocaliz < 100),
                             (select string_agg(numcela::text, ',' order by numcela) from cela)")"
+
+# ---- the training database gets roles of its own ----
+dump pg_dump --create -d ostravel >"$TEST_TMP/production-before"
+# The command as ostravel-server(8) prints it.
+out=$(PATH="$SRC/server:$PATH" run_block "$(page_block "$(cat "$SRC/packaging/man/ostravel-server.8.in")" move)" \
+    "$TEST_TMP" "" 2>&1) || fail "upgrade of the training database to roles of its own: $out"
+expect_equal "the training database's upgrade says what it did" \
+    "ostravel-server: upgraded database treino from version ${first% *} to $VERSION
+ostravel-server: moved database treino from the roles ostravel_owner and ostravel_app to treino_owner and treino_app
+ostravel-server: login treino01 is a member of treino_app" "$out"
+dump pg_dump --create -d ostravel >"$TEST_TMP/production-after"
+expect_same "production is left as it was" "$TEST_TMP/production-before" "$TEST_TMP/production-after"
+own_login treino01 "$LOGIN_PW"
+expect_equal "the training login registers in its own database" "" \
+    "$(login_sql -d treino -c "select spcadlocalizacao(1, 'Sala de treino')" 2>&1 >/dev/null)"
+expect_equal "the training login is refused by production" 1 \
+    "$(login_sql -c 'select 1' 2>&1 | grep -c 'permission denied for database "ostravel"' || true)"
+own_login "$LOGIN" "$LOGIN_PW"
+expect_equal "the production login is refused by training" 1 \
+    "$(login_sql -d treino -c 'select 1' 2>&1 | grep -c 'permission denied for database "treino"' || true)"
+FN='ostravel.spcadlocalizacao(integer,varchar)'
+expect_equal "execute and connect across the two, asked in each" "f|f|f|f" \
+    "$(own_sql ostravel -c "select has_function_privilege('treino01', '$FN', 'EXECUTE'), has_database_privilege('treino01', 'ostravel', 'CONNECT')")|$(own_sql treino -c "select has_function_privilege('$LOGIN', '$FN', 'EXECUTE'), has_database_privilege('$LOGIN', 'treino', 'CONNECT')")"
+out=$("$COMMAND" upgrade --database treino --owner treino_owner --group treino_app 2>&1) || fail "the move again: $out"
+expect_equal "the move again changes nothing" \
+    "ostravel-server: database treino already holds version $VERSION: nothing changed" "$out"
+dump pg_dump --schema-only --create -d treino >"$TEST_TMP/schema-moved"
+own_sql postgres -c "drop database treino"
+"$COMMAND" install --database treino --login treino01 >/dev/null || fail "fresh install of the training database"
+dump pg_dump --schema-only --create -d treino >"$TEST_TMP/schema-fresh-treino"
+expect_same "the moved training database's schema is a fresh install's" "$TEST_TMP/schema-fresh-treino" \
+    "$TEST_TMP/schema-moved"
 
 # ---- the same schema as a fresh install ----
 # Differences expected between an upgraded and a fresh database (sed expressions that remove
