@@ -67,11 +67,13 @@ login_sql() {
         -p "$OWN_PORT" -U "$OWN_LOGIN" -d ostravel "$@"
 }
 
-# register_rows KEY: rows of every kind in the database ostravel, registered as the programs do
-# (the login of own_login calling the functions), and two staff members as an administrator
-# stores them. KEY is a number of the round's own.
+# register_rows KEY [PASSWORD]: rows of every kind in the database ostravel, registered as the
+# programs do (the login of own_login calling the functions), and two staff members as an
+# administrator stores them. KEY is a number of the round's own. PASSWORD is what splogin gets for
+# the new user: by default a bcrypt hash, as the programs send it; the first release took the
+# password itself.
 register_rows() {
-    local k=$1
+    local k=$1 pass=${2:-'$2b$12$abcdefghijklmnopqrstuvABCDEFGHIJKLMNOPQRSTUVWXYZ01234'}
     own_sql ostravel -c "insert into ostravel.funcionario (rg, nome, cargo) values ('F${k}1', 'Mariana Souto', 'Agente'), ('F${k}2', 'José Lemos', null)"
     login_sql <<SQL
 select spcadlocalizacao(${k}1, 'Pavilhão Norte');
@@ -80,7 +82,7 @@ select spcadsetor(${k}1, 'Setor A', '${k}1');
 select spcadsetor(${k}2, 'Setor B', ${k}2);
 select spcadcela(${k}1, 4, 'N', 'F${k}1', '${k}1');
 select spcadcela(${k}2, 1, 'S', 'F${k}2', '${k}2');
-select splogin('ana${k}', 'Ana Viana', 'segredo1');
+select splogin('ana${k}', 'Ana Viana', '${pass}');
 begin;
 select spcadfichapsico('Médio', 'Solteiro', 'ficha de D${k}1', 'Família visita');
 select spcaddetento('D${k}1', 'Carlos Prado', 'Caco', 'M', '1980-02-03', 'Recife', 'Pai', 'Mãe',

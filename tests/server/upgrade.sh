@@ -55,7 +55,7 @@ git -C "$SRC" archive "${first#* }" server/postgresql | tar -x -C "$TEST_TMP/${f
 chmod -R a+rX "$TEST_TMP/${first% *}"
 own_sql postgres -c "create database ostravel encoding 'UTF8' template template0"
 own_sql ostravel -v app_role="$LOGIN" -f "$TEST_TMP/${first% *}/server/postgresql/load.sql" >/dev/null
-register_rows 1
+register_rows 1 segredo1
 # A training database of the first release in the same cluster: it shares the first release's
 # fixed roles with production, and its login is a member of the same group.
 own_sql postgres -c "create role treino01 login password '$LOGIN_PW'" \
