@@ -1,8 +1,12 @@
 // The program's life with its own application object (one per process): CreateForm makes the
 // first form the main window (a data module cannot be), Run shows it and ends when it closes,
-// and the application destroys what it created, in reverse creation order.
+// and the application destroys what it created, in reverse creation order. An application object
+// made after an earlier one is gone works as the first did.
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/common/QtPrinters.h"
 
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -65,6 +69,38 @@ TEST(ProgramLife, MainWindowRunsTheLoopAndEverythingIsDestroyedInReverseOrder) {
     }
     EXPECT_EQ(Application, nullptr);
     EXPECT_EQ(destructions, (std::vector<std::string>{"registration", "menu", "module"}));
+}
+
+// A text field with the focus and a button "&Cadastrar".
+struct Entry : TForm {
+    explicit Entry(QWidget* owner = nullptr) : TForm(owner) {
+        field->setProperty("tabNumber", 0);
+        button->setProperty("tabNumber", 1);
+        button->setText(u"&Cadastrar"_qs);
+        InitForm(10, 10, 200, 100);
+        OnClick(button, [this] { ++clicks; });
+    }
+    TEdit* field = new TEdit(this);
+    TButton* button = new TButton(this);
+    int clicks = 0;
+};
+
+TEST(ProgramLife, EveryApplicationObjectInTurnSendsAltWithALetterToTheButtonNotTheField) {
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        int argc = 1;
+        char name[] = "Orvanto";
+        char* argv[] = {name, nullptr};
+        TApplication app(argc, argv);
+        Entry* entry = nullptr;
+        Application->CreateForm(entry);
+        entry->show();
+        QApplication::setActiveWindow(entry);
+        entry->field->setFocus();
+        QTest::keyClick(entry->field, Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(entry->clicks, 1);
+        EXPECT_EQ(entry->field->text(), QString());
+    }
 }
 
 } // namespace
