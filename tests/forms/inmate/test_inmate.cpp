@@ -561,8 +561,8 @@ TEST_F(InmateForm, APasteGoesInWholeOrNotAtAllAndWhatTheFieldShowsIsStored) {
     for (const Field& f : fields) {
         for (const Paste& p : pastes) {
             Entry e = NewEntry();
-            TfrmCadastrarDetento form;
-            TEdit* edit = form.*f.edit;
+            TfrmCadastrarDetento fresh;
+            TEdit* edit = fresh.*f.edit;
             SCOPED_TRACE(edit->objectName().toStdString() + ", " + p.what);
             // A text unique to this case (the identity number is the key), of the length asked.
             const QString unique = u"Q"_qs + QString::number(UniqueNumber(), 36);
@@ -571,8 +571,8 @@ TEST_F(InmateForm, APasteGoesInWholeOrNotAtAllAndWhatTheFieldShowsIsStored) {
             const QString pasted = body + p.ending;
             QString before, shown, note;
             Dialogs().Clear();
-            WhileShown(form, [&] {
-                FillValid(form, e);
+            WhileShown(fresh, [&] {
+                FillValid(fresh, e);
                 before = edit->Text();
                 edit->setFocus();
                 edit->selectAll();
@@ -580,7 +580,7 @@ TEST_F(InmateForm, APasteGoesInWholeOrNotAtAllAndWhatTheFieldShowsIsStored) {
                 QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
                 shown = edit->Text();
                 note = FieldNote(edit) ? FieldNote(edit)->text() : QString();
-                PressButton(form.btnCadastrar, Press::AltKey);
+                PressButton(fresh.btnCadastrar, Press::AltKey);
             });
             switch (p.outcome) {
             case Taken:
@@ -610,8 +610,8 @@ TEST_F(InmateForm, APasteGoesInWholeOrNotAtAllAndWhatTheFieldShowsIsStored) {
 }
 
 TEST_F(InmateForm, TheMouseWheelChangesOnlyTheComboBoxThatHasTheFocus) {
-    TfrmCadastrarDetento form;
+    TfrmCadastrarDetento fresh;
     InsertCell();
     InsertCell();
-    WhileShown(form, [&] { ExpectWheelChangesOnlyTheFocusedComboBox(form, form.edtRGDetento); });
+    WhileShown(fresh, [&] { ExpectWheelChangesOnlyTheFocusedComboBox(fresh, fresh.edtRGDetento); });
 }
