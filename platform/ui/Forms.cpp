@@ -216,6 +216,10 @@ void TForm::ShowForm() {
 void TForm::HideForm() {
     d->lastFocus = focusWidget();
     hide();
+    // A hidden registration form gives back its native window and the image it is drawn into
+    // (from 0.2 MiB to 2.5 MiB each); its next showing makes new ones.
+    if (!Application || Application->MainForm() != this)
+        destroy();
 }
 
 int TForm::ShowModal() {
