@@ -1,8 +1,10 @@
 // bench_clients: the command-line halves of scripts/bench's figures. Needs ODBCINI and
 // OSTRAVEL_CONFIG as `scripts/devdb env DIR` prints them.
 //
-//   call ROUNDS BASE       connect, one spcadlocalizacao call, disconnect, ROUNDS times (numbers
-//                          from BASE). Prints the median ms.
+//   call [ours|raw] ROUNDS BASE
+//                          connect, one spcadlocalizacao call, disconnect, ROUNDS times (numbers
+//                          from BASE): by hand (raw, the default) or through the data module
+//                          (ours). Prints the median ms.
 //   register ours|raw START_MS SECONDS BASE TAG
 //                          from the wall-clock time START_MS (ms since the epoch) on, registers
 //                          locations BASE, BASE+1, ... named TAG for SECONDS, each a connect, a
@@ -23,12 +25,20 @@
 
 namespace {
 
-int Call(int rounds, int base) {
+int Call(bool ours, int rounds, int base) {
+    std::unique_ptr<Tdmbd2> module;
+    if (ours)
+        module = std::make_unique<Tdmbd2>(); // as the programs have it: connected per call
     std::vector<double> ms;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
-        {
+        if (ours) {
+            TStoredProc& sp = *module->spCadLocaliz;
+            sp.Param(0).SetAsInteger(base + i);
+            sp.Param(1).SetAsString(QStringLiteral("bench-call"));
+            sp.ExecProc();
+        } else {
             RawConnection c;
             RawRegisterLocation(c, base + i, QStringLiteral("bench-raw-call"));
         }
@@ -79,7 +89,9 @@ int main(int argc, char** argv) {
     try {
         const QString mode = arg(1);
         if (mode == u"call" && argc == 4)
-            return Call(arg(2).toInt(), arg(3).toInt());
+            return Call(false, arg(2).toInt(), arg(3).toInt());
+        if (mode == u"call" && argc == 5 && (arg(2) == u"ours" || arg(2) == u"raw"))
+            return Call(arg(2) == u"ours", arg(3).toInt(), arg(4).toInt());
         if (mode == u"register" && argc == 7)
             return Register(arg(2) == u"ours", arg(3).toLongLong(), arg(4).toInt(), arg(5).toInt(),
                             arg(6));
@@ -90,7 +102,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_clients: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_clients call ROUNDS BASE | register ours|raw "
+    std::fprintf(stderr, "usage: bench_clients call [ours|raw] ROUNDS BASE | register ours|raw "
                          "START_MS SECONDS BASE TAG\n");
     return 2;
 }
