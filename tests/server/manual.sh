@@ -52,7 +52,7 @@ own_login ulmar42 "$PW"
 register_rows 1
 rows >"$TEST_TMP/rows-backed-up"
 block backup
-for f in ostravel.dump roles.sql; do
+for f in ostravel.dump ostravel-roles.sql; do
     expect_equal "the backup's $f is the administrator's alone" 600 "$(stat -c %a "$WORK/$f" 2>&1)"
 done
 
