@@ -51,6 +51,12 @@ unix_socket_dir =
 auth_type = scram-sha-256
 auth_file = $POOLER_DIR/userlist.txt
 pool_mode = transaction
+; A server connection is handed from client to client: whatever one client's SET left on it
+; (default_transaction_read_only, a time limit) is reset before the next client gets it.
+server_reset_query = DISCARD ALL
+server_reset_query_always = 1
+; A client idle inside a transaction holds its keys against everyone else's registrations.
+idle_transaction_timeout = 10
 default_pool_size = ${POOLER_POOL_SIZE:-20}
 max_client_conn = 2000
 logfile = $POOLER_DIR/pgbouncer.log

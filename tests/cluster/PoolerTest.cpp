@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -119,6 +120,46 @@ TEST_F(Pooler, WithServerSidePreparingCallsMayBeRefusedButNothingIsLinkedWrongly
                         u"select count(*) from ostravel.ficha_psico f where not exists "
                         "(select 1 from ostravel.detento d where d.idficha = f.idficha)"_qs),
               u"0"_qs);
+}
+
+// A login's own SET outside a transaction stays on the server connection that ran it; the pooler
+// resets that connection before another client gets it. 20 sessions of the login leave
+// default_transaction_read_only on behind them, and the registrations that follow are all stored.
+TEST_F(Pooler, WhatOneClientSetsOnAServerConnectionIsResetBeforeTheNextClient) {
+    QSettings app(dir.filePath(u"connection.ini"_qs), QSettings::IniFormat);
+    QTemporaryDir tmp;
+    const QString passfile = tmp.filePath(u"pgpass"_qs);
+    {
+        QFile f(passfile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.write((u"*:*:*:"_qs + app.value("database/user").toString() + u':' +
+                 app.value("database/password").toString() + u'\n')
+                    .toUtf8());
+    }
+    std::vector<std::unique_ptr<QProcess>> sessions;
+    for (int k = 0; k < 20; ++k) {
+        auto& p = sessions.emplace_back(std::make_unique<QProcess>());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PGPASSFILE"_qs, passfile);
+        p->setProcessEnvironment(env);
+        p->start(u"psql"_qs,
+                 {u"-X"_qs, u"-q"_qs, u"-v"_qs, u"ON_ERROR_STOP=1"_qs, u"-h"_qs, u"127.0.0.1"_qs,
+                  u"-p"_qs, ReadAll(dir.filePath(u"pooler/port"_qs)).trimmed(), u"-U"_qs,
+                  app.value("database/user").toString(), u"-d"_qs, u"ostravel"_qs, u"-c"_qs,
+                  u"set default_transaction_read_only = on"_qs, u"-c"_qs,
+                  u"select pg_sleep(0.2)"_qs});
+    }
+    for (auto& p : sessions) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const auto workers = RegisterAtOnce(dir.filePath(u"pooler/odbc.ini"_qs), 10, 4, 3000);
+    QStringList failures;
+    for (const auto& w : workers)
+        failures += w->failures;
+    EXPECT_EQ(failures, QStringList()); // no 25006 "read-only transaction"
+    EXPECT_EQ(CheckStored(cluster, workers, false), QStringList());
 }
 
 // A user's password leaves the workstation only as its bcrypt hash. Through the pooler, where

@@ -58,11 +58,12 @@ app_error() {
     sed -n 's/^\(psql:[^ ]* \)\{0,1\}ERROR:  //p' <<<"$out" | head -n 1
 }
 
-# A number no other test of this run uses: tests share one cluster and run in parallel.
 # Passwords reach the server as the workstation's bcrypt hashes ($2b$, cost 12): these are of
 # "abc" and "xyz", made by the system's crypt library.
 HASH_ABC='$2b$12$3PKj9vubr.4mYBSn4hlbAeXJEZPBHpd2vGVVytF4X/IX5A1ELi0xy'
 HASH_XYZ='$2b$12$SVzhdYnPhRRTp0kcvqjohuFV5A6eygGqN4GM1LfK5oijXa9IgnLU6'
+
+# A number no other test of this run uses: tests share one cluster and run in parallel.
 unique_number() { echo $(((RANDOM << 15 | RANDOM) % 900000000 + 100000000)); }
 
 # Rows of this test's own: location L, staff member R and cell C (capacity 9) in L, stored by the
