@@ -93,6 +93,33 @@ template <class F> void ForEachEntryField(QWidget* form, F f) {
     }
 }
 
+// Selects a text line's text at the next focus-in of its control (a combo box's line gets its
+// focus events from the box, past any filter of its own), then goes.
+class SelectOnNextFocusIn : public QObject {
+public:
+    SelectOnNextFocusIn(QWidget* control, QLineEdit* line)
+        : QObject(control), control_(control), line_(line) {
+        for (QObject* o : control->children())
+            if (auto* earlier = dynamic_cast<SelectOnNextFocusIn*>(o); earlier && earlier != this)
+                earlier->deleteLater();
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == control_ && event->type() == QEvent::FocusIn) {
+            line_->selectAll();
+            control_->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* control_;
+    QLineEdit* line_;
+};
+
 TForm* FormOf(QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     return widget ? qobject_cast<TForm*>(widget->window()) : nullptr;
@@ -108,6 +135,11 @@ struct TForm::Private {
     QPointer<QWidget> lastFocus;
     bool buildLater = false;     // created by the application after its main window
     std::function<void()> build; // the widgets not built yet
+    struct Cleared {
+        QPointer<QWidget> field;
+        QString before, after; // its text before and after ResetEntryFields
+    };
+    std::vector<Cleared> cleared; // what the last ResetEntryFields can put back
 };
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), d(std::make_unique<Private>()) {
@@ -205,11 +237,24 @@ void TForm::ShowForm() {
     }
     if (focus) {
         focus->setFocus(Qt::ActiveWindowFocusReason);
-        // A combo box that starts with the focus has its text selected, so typing replaces it
-        // (the focus-in comes with the window's activation, which says nothing of a showing).
-        if (auto* box = qobject_cast<TComboBox*>(focus))
-            box->lineEdit()->selectAll();
+        // The control that gets the focus has its text selected, as after Tab, so typing
+        // replaces it (the focus-in comes with the window's activation, which says nothing of a
+        // showing): a form shown again does not append to the old text.
+        QWidget* control = focus;
+        if (auto* box = qobject_cast<QComboBox*>(focus->parentWidget()))
+            control = box; // the focus in a combo box's text line
+        QLineEdit* line = qobject_cast<QLineEdit*>(control);
+        if (auto* box = qobject_cast<QComboBox*>(control))
+            line = box->lineEdit();
+        if (line) {
+            line->selectAll();
+            // Events that Qt posts while the window is being shown drop the selection again:
+            // select once more when the activation brings the focus-in.
+            new SelectOnNextFocusIn(control, line);
+        }
     }
+    // The focused control shows its focus frame from the first showing, not only after a Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange, true);
     d->shownBefore = true;
 }
 
@@ -262,7 +307,39 @@ void TForm::OnClick(QAbstractButton* button, std::function<void()> handler) {
 }
 
 void TForm::ResetEntryFields() {
-    ForEachEntryField(this, [](auto& field) { field.Reset(); });
+    std::vector<Private::Cleared> cleared;
+    ForEachEntryField(this, [&](auto& field) {
+        const QString before = field.Text();
+        field.Reset();
+        cleared.push_back({&field, before, field.Text()});
+    });
+    d->cleared = std::move(cleared);
+}
+
+bool TForm::UndoReset() {
+    std::vector<Private::Cleared> cleared = std::move(d->cleared);
+    d->cleared.clear();
+    const auto unchanged = [](const Private::Cleared& c) {
+        bool same = false;
+        if (auto* e = qobject_cast<TEdit*>(c.field))
+            same = e->Text() == c.after;
+        else if (auto* m = qobject_cast<TMaskEdit*>(c.field))
+            same = m->Text() == c.after;
+        else if (auto* b = qobject_cast<TComboBox*>(c.field))
+            same = b->Text() == c.after;
+        return same;
+    };
+    if (cleared.empty() || !std::all_of(cleared.begin(), cleared.end(), unchanged))
+        return false;
+    for (const Private::Cleared& c : cleared) {
+        if (auto* e = qobject_cast<TEdit*>(c.field))
+            e->setText(c.before);
+        else if (auto* m = qobject_cast<TMaskEdit*>(c.field))
+            m->SetText(c.before);
+        else if (auto* b = qobject_cast<TComboBox*>(c.field))
+            b->SetText(c.before);
+    }
+    return true;
 }
 
 void TForm::FocusField(QWidget* field) {
@@ -327,6 +404,14 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo)) {
+            TForm* form = FormOf(watched);
+            bool undone = false;
+            if (form &&
+                (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == form))
+                RunGuarded([&] { undone = form->UndoReset(); });
+            return undone; // else the control's own undo
+        }
         const auto mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
         if (mods != Qt::AltModifier)
             return false;

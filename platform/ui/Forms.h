@@ -65,7 +65,8 @@ protected:
     void OnClick(QAbstractButton* button, std::function<void()> handler);
 
     // Every entry control back to its initial state: declared text (date fields to the blank
-    // date), unchanged; combo boxes to their initial text, their items kept.
+    // date), unchanged; combo boxes to their initial text, their items kept. The form's next
+    // Ctrl+Z, wherever the focus is, puts back what it cleared, unless a field was edited since.
     void ResetEntryFields();
 
     void keyPressEvent(QKeyEvent* event) override; // accelerators
@@ -77,6 +78,9 @@ private:
     void BuildNow(); // the widgets handed to BuildWidgets, if not built yet
     void ShowForm(); // shows; the focus on the first control in tab order at the first showing
     void HideForm();
+    // Ctrl+Z after ResetEntryFields: the texts it cleared come back; false (and nothing done)
+    // when there is nothing to put back or a field changed since.
+    bool UndoReset();
     // Clicks the first button, in creation order, whose "&" letter matches the key; true if
     // one matched.
     bool DispatchAccelerator(QKeyEvent* event);

@@ -322,3 +322,103 @@ TEST(Form, FocusFieldLeavesAnIncompleteDateWithoutItsRefusal) {
 }
 
 } // namespace
+
+namespace {
+
+// A form with a name, a date and a list, and the buttons "&Cadastrar" and "&Limpar".
+struct ClearableForm {
+    TestForm form;
+    TEdit* name = AddControl<TEdit>(&form, 0, u"edtNome"_qs);
+    TMaskEdit* date = AddControl<TMaskEdit>(&form, 1, u"mskData"_qs);
+    TComboBox* list = AddControl<TComboBox>(&form, 2, u"cbLista"_qs);
+    TButton* cadastrar = AddControl<TButton>(&form, 3, u"btnCadastrar"_qs);
+    TButton* limpar = AddControl<TButton>(&form, 4, u"btnLimpar"_qs);
+    ClearableForm() {
+        date->setEditMask(u"!99/99/0000;1;_"_qs);
+        list->addItems({u"Casado"_qs, u"Solteiro"_qs});
+        cadastrar->setText(u"&Cadastrar"_qs);
+        limpar->setText(u"&Limpar"_qs);
+        form.InitForm(0, 0, 400, 200);
+        form.OnClick(limpar, [this] { form.ResetEntryFields(); });
+    }
+    QStringList Texts() const { return {name->Text(), date->Text(), list->Text()}; }
+    void Fill() {
+        name->setFocus();
+        QTest::keyClicks(name, u"Lobo Mau"_qs);
+        date->setFocus();
+        date->setCursorPosition(0);
+        QTest::keyClicks(date, u"01021990"_qs);
+        list->setFocus();
+        QTest::keyClicks(list->lineEdit(), u"Outro"_qs);
+    }
+};
+
+TEST(Form, LimparIsUndoneByTheFormsNextCtrlZWhereverTheFocusIsUntilTheNextEdit) {
+    const QStringList filled{u"Lobo Mau"_qs, u"01/02/1990"_qs, u"Outro"_qs};
+    const QStringList empty{QString(), u"  /  /    "_qs, QString()};
+    struct Case {
+        const char* what;
+        bool focusOnButton; // else in the name field, when Ctrl+Z is pressed
+        bool editBetween;   // a letter typed into the name between Limpar and Ctrl+Z
+    } cases[] = {{"focus on a button", true, false},
+                 {"focus in a field", false, false},
+                 {"an edit in between", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearableForm f;
+        ShowActive(f.form);
+        f.Fill();
+        ASSERT_EQ(f.Texts(), filled);
+        // A stray "L" typed with the focus on a button presses "&Limpar".
+        f.cadastrar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.cadastrar, Qt::Key_L);
+        EXPECT_EQ(f.Texts(), empty);
+        QWidget* at = c.focusOnButton ? static_cast<QWidget*>(f.cadastrar) : f.name;
+        at->setFocus(Qt::MouseFocusReason);
+        if (c.editBetween)
+            QTest::keyClick(f.name, Qt::Key_X);
+        QTest::keyClick(at, Qt::Key_Z, Qt::ControlModifier);
+        if (c.editBetween) {
+            EXPECT_EQ(f.Texts(), empty); // the field's own undo took back the "x"
+        } else {
+            EXPECT_EQ(f.Texts(), filled);
+            // One Ctrl+Z puts back one clearing; the next has nothing of it.
+            QTest::keyClick(f.cadastrar, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(f.Texts(), filled);
+        }
+        EXPECT_TRUE(Dialogs().shown.empty());
+    }
+}
+
+TEST(Form, TheFocusedButtonShowsItsFocusFrameFromTheFirstShowing) {
+    ClearableForm f;
+    f.cadastrar->setProperty("tabNumber", -1); // the first stop: the focus starts on it
+    f.form.InitForm(0, 0, 400, 200);
+    WhileShown(f.form, [&] {
+        EXPECT_EQ(QApplication::focusWidget(), f.cadastrar);
+        EXPECT_TRUE(f.form.testAttribute(Qt::WA_KeyboardFocusChange));
+        // Still after the mouse moved the focus.
+        QTest::mouseClick(f.name, Qt::LeftButton);
+        QTest::mouseClick(f.limpar, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), f.limpar);
+        EXPECT_TRUE(f.form.testAttribute(Qt::WA_KeyboardFocusChange));
+    });
+}
+
+TEST(Form, AFormShownAgainSelectsTheTextOfTheControlThatGetsTheFocusBack) {
+    ClearableForm f;
+    for (QWidget* field : {static_cast<QWidget*>(f.name), static_cast<QWidget*>(f.list)}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QLineEdit* line = field == f.name ? static_cast<QLineEdit*>(f.name) : f.list->lineEdit();
+        WhileShown(f.form, [&] {
+            QTest::mouseClick(line, Qt::LeftButton); // the cursor in the text, nothing selected
+            QTest::keyClicks(line, u"Norte"_qs);
+        });
+        WhileShown(f.form, [&] {
+            QTest::keyClicks(QApplication::focusWidget(), u"52"_qs);
+            EXPECT_EQ(field == f.name ? f.name->Text() : f.list->Text(), u"52"_qs);
+        });
+    }
+}
+
+} // namespace
