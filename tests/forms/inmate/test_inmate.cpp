@@ -565,9 +565,15 @@ TEST_F(InmateForm, APasteGoesInWholeOrNotAtAllAndWhatTheFieldShowsIsStored) {
             TEdit* edit = fresh.*f.edit;
             SCOPED_TRACE(edit->objectName().toStdString() + ", " + p.what);
             // A text unique to this case (the identity number is the key), of the length asked.
-            const QString unique = u"Q"_qs + QString::number(UniqueNumber(), 36);
-            const QString body = (unique + u" Maria Aparecida da Silva Conceição"_qs.repeated(4))
-                                     .left(f.limit + p.length);
+            // Its last characters are the distinct ones, it never ends in a blank (an identity
+            // number may not).
+            const int length = f.limit + p.length;
+            const QString unique =
+                u"Q"_qs + QString::number(UniqueNumber(), 36).rightJustified(6, u'0').right(6);
+            const QString body = (u"Maria Aparecida da Silva Conceição "_qs.repeated(4).left(
+                                      std::max(0, length - int(unique.size()))) +
+                                  unique)
+                                     .right(length);
             const QString pasted = body + p.ending;
             QString before, shown, note;
             Dialogs().Clear();
