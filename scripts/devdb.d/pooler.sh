@@ -53,8 +53,9 @@ auth_file = $POOLER_DIR/userlist.txt
 pool_mode = transaction
 ; A server connection is handed from client to client: whatever one client's SET left on it
 ; (default_transaction_read_only, a time limit) is reset before the next client gets it.
+; (POOLER_RESET_ALWAYS=0 turns that off, to measure what it costs.)
 server_reset_query = DISCARD ALL
-server_reset_query_always = 1
+server_reset_query_always = ${POOLER_RESET_ALWAYS:-1}
 ; A client idle inside a transaction holds its keys against everyone else's registrations.
 idle_transaction_timeout = 10
 default_pool_size = ${POOLER_POOL_SIZE:-20}
