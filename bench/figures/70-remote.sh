@@ -112,7 +112,6 @@ site_setup() {
     site_sql "ALTER SYSTEM SET log_statement = 'all'" >/dev/null
     local app
     app=$(sed -n 's/^user=//p' "$SITE_DIR/connection.ini")
-    site_sql "ALTER ROLE $app SET log_statement = 'all'" >/dev/null
     local hba
     hba=$(site_sql "SHOW hba_file")
     echo "host all all $SITE_NET.0/24 scram-sha-256" |
@@ -120,6 +119,8 @@ site_setup() {
     "$ROOT/scripts/devdb" stop "$SITE_DIR" 2>>"$BENCH_TMP/devdb.log"
     "$ROOT/scripts/devdb" start "$SITE_DIR" 2>>"$BENCH_TMP/devdb.log" ||
         bench_die "the site's cluster does not start on the link: $(cat "$BENCH_TMP/devdb.log")"
+    # After the start, which loads the server side again with its role settings.
+    site_sql "ALTER ROLE $app SET log_statement = 'all'" >/dev/null
     site_sql "SET search_path = ostravel;
         INSERT INTO funcionario (rg, nome) SELECT (20000000 + g)::text, 'Servidor ' || g
           FROM generate_series(1, 1000) g;
@@ -168,7 +169,8 @@ site_statements() {
     from=$(wc -l <"$log")
     "$@" >/dev/null 2>&1
     sleep 0.5
-    tail -n "+$((from + 1))" "$log" | awk -v net="$SITE_NET." '
+    tail -n "+$((from + 1))" "$log" >"$BENCH_TMP/statements.log"
+    awk -v net="$SITE_NET." '
         /connection received: host=/ && index($0, "host=" net) {
             match($0, /\[[0-9]+\]/)
             mine[substr($0, RSTART, RLENGTH)] = 1
@@ -185,7 +187,7 @@ site_statements() {
             for (p in mine)
                 if (n[p] > best) { best = n[p]; line = n[p] ": " text[p] }
             print (best ? line : "none logged")
-        }'
+        }' "$BENCH_TMP/statements.log"
 }
 
 figure_remote() {
