@@ -59,6 +59,20 @@ usage:
 $from_usage"
 done
 
+# ---- built hardened: lintian, informational tags included, names no hardening-* tag ----
+tags=$(lintian --display-info --tag-display-limit 0 "$DEB" 2>&1 || true)
+grep -q ' hardening-' <<<"$tags" && fail "lintian: $(grep ' hardening-' <<<"$tags")"
+for p in Orvanto Quelbrin ostravel-dsn; do
+    dynamic=$(readelf -d "$ROOT/usr/bin/$p")
+    grep -Eq 'FLAGS.*\bNOW\b' <<<"$dynamic" || fail "/usr/bin/$p is not bound at start (-z now)"
+    grep -q GNU_RELRO <<<"$(readelf -lW "$ROOT/usr/bin/$p")" || fail "/usr/bin/$p has no RELRO"
+    [[ "$(readelf -hW "$ROOT/usr/bin/$p" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')" == DYN ]] ||
+        fail "/usr/bin/$p is not position-independent"
+    symbols=$(readelf --dyn-syms -W "$ROOT/usr/bin/$p")
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "/usr/bin/$p has no stack protector"
+    grep -q '__[a-z]*printf_chk' <<<"$symbols" || fail "/usr/bin/$p is not fortified"
+done
+
 # ---- a bad argument still gets the usage on standard error and exit code 2 ----
 run ostravel-dsn --bogus
 [[ $rc -eq 2 && -z "$out" && "$(tail -n 1 <<<"$err")" == "usage: ostravel-dsn "* ]] ||
