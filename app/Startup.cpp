@@ -10,9 +10,12 @@
 #include "forms/uCadastroSetores.h"
 #include "platform/core/CoreDumps.h"
 #include "platform/core/ProgramInfo.h"
+#include "platform/ui/DesktopIdentity.h"
 #include "platform/ui/Forms.h"
 
 void CreateOrvantoObjects() {
+    SetDesktopIdentity(u"example.ostravel.Orvanto"_qs, u"ostravel"_qs,
+                       u":/ostravel/ostravel-48.png"_qs);
     Application->Initialize();
     Application->CreateForm(Form1); // the first form: the main window
     Application->CreateForm(frmCadastroCelas);

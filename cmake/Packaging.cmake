@@ -11,9 +11,19 @@ set(_pkg ${CMAKE_SOURCE_DIR}/packaging)
 set(_out ${CMAKE_BINARY_DIR}/packaging)
 
 install(TARGETS Orvanto Quelbrin ostravel-dsn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${_pkg}/orvanto.desktop ${_pkg}/quelbrin.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Desktop entries and AppStream metadata named by the programs' desktop file names (reverse DNS,
+# as the programs set it), the icon in the hicolor theme: scalable and the 48x48 PNG.
+foreach(program Orvanto Quelbrin)
+  install(FILES ${_pkg}/example.ostravel.${program}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  configure_file(${_pkg}/example.ostravel.${program}.metainfo.xml.in
+                 ${_out}/example.ostravel.${program}.metainfo.xml @ONLY)
+  install(FILES ${_out}/example.ostravel.${program}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endforeach()
 install(FILES ${_pkg}/ostravel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${_pkg}/ostravel-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
+        RENAME ostravel.png)
 install(FILES ${_pkg}/odbc.ini.template DESTINATION ${CMAKE_INSTALL_DATADIR}/ostravel)
 
 # Manual pages, with the version above, compressed as Debian wants them (gzip -9n: no name, no

@@ -5,6 +5,7 @@
 #include "forms/uCadastrarLogin.h"
 #include "platform/core/CoreDumps.h"
 #include "platform/core/ProgramInfo.h"
+#include "platform/ui/DesktopIdentity.h"
 #include "platform/ui/Forms.h"
 
 namespace {
@@ -19,6 +20,8 @@ public:
 } // namespace
 
 void CreateQuelbrinObjects() {
+    SetDesktopIdentity(u"example.ostravel.Quelbrin"_qs, u"ostravel"_qs,
+                       u":/ostravel/ostravel-48.png"_qs);
     Application->Initialize();
     Application->CreateForm(frmCadastrarUsuario); // the first form: the main window
     TLoginDataModule* module = nullptr;

@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -118,6 +120,17 @@ TEST_F(MainMenu, CaptionAndButtonsAreAsDeclared) {
         EXPECT_EQ(c.button->geometry(), c.geometry);
         EXPECT_EQ(c.button->parentWidget(), Form1); // no panel
     }
+}
+
+TEST_F(MainMenu, TheWindowsBelongToTheDesktopEntryAndCarryThePackagesIcon) {
+    EXPECT_EQ(QGuiApplication::desktopFileName(), u"example.ostravel.Orvanto"_qs);
+    const QIcon icon = Form1->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(QSize(48, 48)).size(), QSize(48, 48));
+    // The program's copy is the package's 48x48 icon, pixel for pixel.
+    const QImage packaged(QStringLiteral(OSTRAVEL_ICON_48));
+    ASSERT_FALSE(packaged.isNull());
+    EXPECT_EQ(QImage(u":/ostravel/ostravel-48.png"_qs), packaged);
 }
 
 TEST_F(MainMenu, EachButtonShowsItsFormModallyAndTheMenuStaysBlockedMeanwhile) {

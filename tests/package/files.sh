@@ -14,8 +14,11 @@ done
 
 # ---- what is in it, and nothing of the tests or benchmarks ----
 for f in usr/bin/Orvanto usr/bin/Quelbrin usr/bin/ostravel-dsn \
-    usr/share/applications/orvanto.desktop usr/share/applications/quelbrin.desktop \
-    usr/share/icons/hicolor/scalable/apps/ostravel.svg \
+    usr/share/applications/example.ostravel.Orvanto.desktop \
+    usr/share/applications/example.ostravel.Quelbrin.desktop \
+    usr/share/metainfo/example.ostravel.Orvanto.metainfo.xml \
+    usr/share/metainfo/example.ostravel.Quelbrin.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/ostravel.svg usr/share/icons/hicolor/48x48/apps/ostravel.png \
     usr/share/man/man1/Orvanto.1.gz usr/share/man/man1/Quelbrin.1.gz \
     usr/share/man/man1/ostravel-dsn.1.gz usr/share/ostravel/odbc.ini.template \
     usr/share/doc/ostravel/copyright; do
@@ -32,21 +35,30 @@ for p in Orvanto Quelbrin ostravel-dsn; do
 done
 /usr/bin/python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); assert d.documentElement.tagName == "svg"' \
     "$ROOT/usr/share/icons/hicolor/scalable/apps/ostravel.svg" || fail "the icon is no SVG"
+kind=$(file -b "$ROOT/usr/share/icons/hicolor/48x48/apps/ostravel.png")
+[[ "$kind" == "PNG image data, 48 x 48, "* ]] || fail "the 48x48 icon is $kind"
 
 # ---- the menu entries ----
-for entry in orvanto:Orvanto quelbrin:Quelbrin; do
-    file="${entry%%:*}.desktop" program="${entry#*:}"
+# Named in reverse DNS as the programs name their desktop file, each with its AppStream metadata.
+for program in Orvanto Quelbrin; do
+    file="example.ostravel.$program.desktop"
     out=$(desktop-file-validate "$ROOT/usr/share/applications/$file" 2>&1) ||
         fail "desktop-file-validate $file: $out"
     [[ -z "$out" ]] || fail "desktop-file-validate $file says: $out"
     [[ "$(desktop_key "$file" Exec)" == "$program" && -x "$ROOT/usr/bin/$program" ]] ||
         fail "$file does not start /usr/bin/$program"
+    [[ "$(desktop_key "$file" TryExec)" == "$program" ]] || fail "$file: TryExec"
     [[ "$(desktop_key "$file" Categories)" == "Office;Database;" ]] || fail "$file: Categories"
     [[ "$(desktop_key "$file" Icon)" == ostravel ]] || fail "$file: Icon"
     [[ "$(desktop_key "$file" StartupWMClass)" == "$program" ]] || fail "$file: StartupWMClass"
     # Portuguese names: an accented word or a Portuguese one in the generic name and comment.
     desktop_key "$file" Comment | grep -q '^Cadastrar ' || fail "$file: the comment is not Portuguese"
     desktop_key "$file" GenericName | grep -q '^Cadastro' || fail "$file: the generic name"
+    metainfo="$ROOT/usr/share/metainfo/example.ostravel.$program.metainfo.xml"
+    out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+    grep -qF "<launchable type=\"desktop-id\">$file</launchable>" "$metainfo" ||
+        fail "$metainfo does not launch $file"
+    grep -qF "<release version=\"$VERSION\"" "$metainfo" || fail "$metainfo: no release $VERSION"
 done
 
 # ---- the manual pages render without a warning, with the package's version ----

@@ -13,7 +13,9 @@ export ODBCSYSINI="$WORK/etc" ODBCINI="$WORK/odbc.ini"
     die "ostravel-dsn could not write the data source"
 check=$("$ROOT/usr/bin/ostravel-dsn" --check) || die "ostravel-dsn --check: $check"
 
-SMOKE_ORVANTO_CLASS=$(desktop_key orvanto.desktop StartupWMClass)
-SMOKE_QUELBRIN_CLASS=$(desktop_key quelbrin.desktop StartupWMClass)
+SMOKE_ORVANTO_CLASS=$(desktop_key example.ostravel.Orvanto.desktop StartupWMClass)
+SMOKE_QUELBRIN_CLASS=$(desktop_key example.ostravel.Quelbrin.desktop StartupWMClass)
 export SMOKE_ORVANTO_CLASS SMOKE_QUELBRIN_CLASS
+# The icon theme of the unpacked package, as an installed one is found in /usr/share.
+export XDG_DATA_DIRS="$ROOT/usr/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 bash "$SMOKE" installed "$ROOT/usr/bin/Orvanto" "$ROOT/usr/bin/Quelbrin"

@@ -474,6 +474,12 @@ window_class_is() {
     [[ "$class" == "$2" ]] || fail "the window's class is '$class', not '$2'"
 }
 
+# window_has_icon WINDOW: the window carries a 48x48 icon (_NET_WM_ICON), the package's.
+window_has_icon() {
+    xprop -id "$1" _NET_WM_ICON >"$TMP/icon" 2>&1 || true
+    grep -q 'Icon (48 x 48)' "$TMP/icon" || fail "the window has no 48x48 icon: $(head -c 200 "$TMP/icon")"
+}
+
 # The AT-SPI registry on the test's session bus; the programs started afterwards expose their
 # windows there.
 start_accessibility() {
@@ -513,6 +519,7 @@ installed)
     # SMOKE_QUELBRIN_CLASS are their menu entries' StartupWMClass.
     start_orvanto
     window_class_is "$MENU" "$SMOKE_ORVANTO_CLASS"
+    window_has_icon "$MENU"
     number=$(unique_number)
     register_location "$number" "Ala Pacote"
     register_location "$number" "Ala Pacote" refused
@@ -526,6 +533,7 @@ installed)
     ! grep -qF "$app_password" "$TMP/orvanto.log" || fail "the password went to the log"
     start_quelbrin
     window_class_is "$USER_FORM" "$SMOKE_QUELBRIN_CLASS"
+    window_has_icon "$USER_FORM"
     close_quelbrin
     ;;
 orvanto)
