@@ -177,7 +177,10 @@ load_database() {
 DROP DATABASE IF EXISTS $DATABASE WITH (FORCE);
 CREATE DATABASE $DATABASE ENCODING 'UTF8' TEMPLATE template0;
 SQL
-    admin_psql "$DATABASE" -v app_role="$APP_USER" -f "$SERVER_SQL/load.sql" >/dev/null
+    # The tests and benchmarks run crowds of clients as this one login: more than a real
+    # login's default of 10 sessions, fewer than the cluster's 200 slots.
+    admin_psql "$DATABASE" -v app_role="$APP_USER" -v connection_limit=150 \
+        -f "$SERVER_SQL/load.sql" >/dev/null
     admin_psql "$DATABASE" -f "$SERVER_SQL/demo/seed.sql" >/dev/null
     schema_sum >"$DIR/schema.sum"
 }

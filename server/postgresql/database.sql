@@ -20,3 +20,15 @@ SELECT format('ALTER DATABASE %I SET search_path = ostravel', current_database()
 SELECT format('ALTER DATABASE %I SET idle_in_transaction_session_timeout = %L',
               current_database(), '10s') \gexec
 SELECT format('ALTER DATABASE %I SET temp_file_limit = %L', current_database(), '100MB') \gexec
+
+-- Large objects: PUBLIC may create, write and remove them by default, and a login that owns one
+-- cannot be dropped. The application uses none.
+REVOKE EXECUTE ON FUNCTION pg_catalog.lo_create(oid), pg_catalog.lo_creat(integer),
+    pg_catalog.lo_from_bytea(oid, bytea), pg_catalog.lo_open(oid, integer),
+    pg_catalog.lo_close(integer), pg_catalog.loread(integer, integer),
+    pg_catalog.lowrite(integer, bytea), pg_catalog.lo_lseek(integer, integer, integer),
+    pg_catalog.lo_lseek64(integer, bigint, integer), pg_catalog.lo_tell(integer),
+    pg_catalog.lo_tell64(integer), pg_catalog.lo_truncate(integer, integer),
+    pg_catalog.lo_truncate64(integer, bigint), pg_catalog.lo_unlink(oid), pg_catalog.lo_get(oid),
+    pg_catalog.lo_get(oid, bigint, integer), pg_catalog.lo_put(oid, bigint, bytea)
+    FROM PUBLIC;

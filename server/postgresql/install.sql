@@ -109,6 +109,7 @@ SELECT NOT :'em_dia'::boolean OR :'mover'::boolean AS aplicar \gset
   SET search_path = ostravel, pg_temp;
   \ir functions/recusa.sql
   \ir functions/texto_para_inteiro.sql
+  \ir functions/tem_caractere_invisivel.sql
   \ir functions/versao.sql
   \ir functions/cadastro_chave.sql
   \ir functions/id_cadastro.sql

@@ -13,3 +13,17 @@ ALTER ROLE :"app_role" SET log_parameter_max_length_on_error = 0;
 ALTER ROLE :"app_role" SET log_parameter_max_length = 0;
 ALTER ROLE :"app_role" SET log_statement = 'ddl';
 ALTER ROLE :"app_role" SET log_min_duration_statement = -1;
+
+-- At most connection_limit sessions at once (10 unless set): one login, or a program gone wrong,
+-- cannot take every connection slot of the server from the other workstations. A workstation
+-- holds one connection while it registers; a pooler holds up to its pool size for each login.
+\if :{?connection_limit}
+\else
+  \set connection_limit 10
+\endif
+SELECT :'connection_limit' ~ '^[0-9]{1,5}$' AS connection_limit_ok \gset
+\if :connection_limit_ok
+  ALTER ROLE :"app_role" CONNECTION LIMIT :connection_limit;
+\else
+  DO $$ BEGIN RAISE EXCEPTION 'connection_limit must be a number of sessions'; END $$;
+\endif

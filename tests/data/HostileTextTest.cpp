@@ -46,7 +46,7 @@ QStringList HostileTexts() {
 bool IsOwnRefusal(const EDBEngineError& e) {
     // (The sentence may quote the hostile text, line breaks and all.)
     static const QRegularExpression sentence(
-        u"(^|[^\\w])(O|A|As|Já existe|Não existe|Falta) [\\s\\S]*\\."_qs);
+        u"(^|[^\\w])(O|Os|A|As|Já existe|Não existe|Falta) [\\s\\S]*\\."_qs);
     return (e.SqlState().startsWith(u"22"_qs) || e.SqlState().startsWith(u"23"_qs)) &&
            sentence.match(e.Message()).hasMatch();
 }
@@ -89,16 +89,18 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
     AdminExec(u"insert into ostravel.cela (numcela, capacidade, ehespecial, rgresponsavel, "
               u"numlocaliz) values (?::int, 1000, 'N', '4815162', 1)"_qs,
               {cell});
-    Outcome free, ruled;
+    Outcome free, ruled, tooLong;
     const QStringList texts = HostileTexts();
     for (int i = 0; i < texts.size(); ++i) {
         const QString& h = texts[i];
         const std::string n = " with hostile text " + std::to_string(i);
         const QString key = QString::number(UniqueNumber());
 
-        // Names of locations and sectors have no rule on their text: each is taken as sent.
+        // Names of locations and sectors have no rule on their text but its length: each that
+        // fits in 100 characters is taken as sent, a longer one refused.
+        Outcome& names = h.toUcs4().size() <= 100 ? free : tooLong;
         Check(
-            free, "location name" + n,
+            names, "location name" + n,
             [&] {
                 m.spCadLocaliz->Param(0).SetAsInteger(key.toInt());
                 m.spCadLocaliz->Param(1).SetAsString(h);
@@ -107,7 +109,7 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
             {u"select count(*) from ostravel.localizacao where numlocaliz = ?::int"_qs, {key}},
             {u"select count(*) from ostravel.localizacao where numlocaliz = ?::int and nome = ?"_qs,
              {key, h}});
-        Check(free, "sector name" + n,
+        Check(names, "sector name" + n,
               [&] {
                   m.spCadSetor->Param(0).SetAsInteger(key.toInt());
                   m.spCadSetor->Param(1).SetAsString(h);
@@ -174,6 +176,8 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
             u"2"_qs);
     }
     EXPECT_EQ(free.refused, 0);
+    EXPECT_EQ(tooLong.stored, 0);
+    EXPECT_GT(tooLong.refused, 0);
     EXPECT_GT(ruled.stored, 0);
     EXPECT_GT(ruled.refused, 0);
     EXPECT_EQ(AdminScalar(u"select count(*) from ostravel.localizacao where numlocaliz = ?::int "

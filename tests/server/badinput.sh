@@ -2,7 +2,8 @@
 # Hostile text in every text parameter of every registration function, called as the
 # application's role: each call is either stored exactly as sent (every column read back) or
 # refused with one of the functions' own Portuguese messages and stores nothing, not even half of
-# an inmate; nothing sent is ever run as SQL. Fields with no rule on their text take every value.
+# an inmate; nothing sent is ever run as SQL. Fields with no rule on their text but their length
+# take every value that fits it, and refuse a longer one with the length's own message.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 add_location_staff_cell
@@ -36,7 +37,8 @@ HOSTILE=(
 )
 hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
 
-# Every text parameter: name | free (no rule on its text: every value must be taken) | the call,
+# Every text parameter: name | free:N (no rule on its text but at most N characters: every value
+# that fits must be taken) or rule | the call,
 # with @H the hostile text and @K a key of the case | what matches the row stored exactly as sent
 # | what finds any row of the case. An inmate goes with its record, in one transaction: its rows
 # are found by its RG and by the record's observations 'K@K' (the relationships' when the
@@ -51,8 +53,8 @@ DET_COL=(rg nome vulgo sexo dat_nasc naturalidade nome_pai nome_mae dat_entrada 
 INMATE_ROWS="(select count(*) from detento where rg = @RG or nome = 'Nome @K')
            + (select count(*) from ficha_psico where 'K@K' in (obs_medicas, relacionamentos))"
 PARAMS=(
-    "localização: nome|free|select spcadlocalizacao(@K, @H)|localizacao where numlocaliz = @K and nome = @H|(select count(*) from localizacao where numlocaliz = @K)"
-    "setor: nome|free|select spcadsetor(@K, @H, '$L')|setor where numsetor = @K and nome = @H and numlocaliz = $L|(select count(*) from setor where numsetor = @K)"
+    "localização: nome|free:100|select spcadlocalizacao(@K, @H)|localizacao where numlocaliz = @K and nome = @H|(select count(*) from localizacao where numlocaliz = @K)"
+    "setor: nome|free:100|select spcadsetor(@K, @H, '$L')|setor where numsetor = @K and nome = @H and numlocaliz = $L|(select count(*) from setor where numsetor = @K)"
     "setor: localização|rule|select spcadsetor(@K, 'Setor', @H)|setor where numsetor = @K and nome = 'Setor'|(select count(*) from setor where numsetor = @K)"
     "cela: especial|rule|select spcadcela(@K, 2, @H, '$R', '$L')|cela where numcela = @K and ehespecial = @H|(select count(*) from cela where numcela = @K)"
     "cela: responsável|rule|select spcadcela(@K, 2, 'N', @H, '$L')|cela where numcela = @K and rgresponsavel = @H|(select count(*) from cela where numcela = @K)"
@@ -69,15 +71,18 @@ ficha_case() { # position name free
     local IFS=,
     PARAMS+=("ficha: $2|$3|begin; select spcadfichapsico(${args[*]}); select spcaddetento(${DET_OK[*]}); commit;|detento d join ficha_psico f using (idficha) where d.rg = @RG and f.${cols[$1]} = @H|$INMATE_ROWS")
 }
-ficha_case 0 escolaridade free
-ficha_case 1 "estado civil" free
+ficha_case 0 escolaridade free:50
+ficha_case 1 "estado civil" free:50
 ficha_case 2 observações rule
-ficha_case 3 relacionamentos free
+ficha_case 3 relacionamentos free:100
 for pos in 0 1 2 3 5 6 7 10 11 14 15 16 17 18 20 21; do
     args=("${DET_OK[@]}")
     args[$pos]=@H
-    free=rule
-    [[ " sexo cor olhos cabelos " == *" ${DET_COL[$pos]} "* ]] && free=free
+    case ${DET_COL[$pos]} in
+        sexo | cor | olhos) free=free:50 ;;
+        cabelos) free=free:101 ;; # two choices of 50 joined by a blank
+        *) free=rule ;;
+    esac
     PARAMS+=("detento: ${DET_COL[$pos]}|$free|begin; select spcadfichapsico($FICHA_OK); select spcaddetento($(
         IFS=,
         echo "${args[*]}"
@@ -124,7 +129,12 @@ while IFS='|' read -r key exact any; do
         IFS=$'\x1f' read -r message location <<<"${ERR[$key]}"
         [[ "$location" == exec_stmt_raise* && "$message" =~ ^2[23][0-9A-Z]{3}:\ [^a-z] ]] ||
             fail "$what: refused with a raw server error: $message ($location)"
-        [[ "$free" == free ]] && fail "$what: a field with no rule refused it: $message"
+        if [[ "$free" == free:* ]]; then
+            max=${free#free:}
+            chars=$(LC_ALL=C.UTF-8 bash -c 'echo ${#1}' _ "${HOSTILE[$i]}")
+            [[ $chars -gt $max && "$message" == "22001: "*" no máximo $max caracteres." ]] ||
+                fail "$what: a field with no rule but its length ($max) refused it: $message"
+        fi
         [[ "$any" == 0 ]] || fail "$what: refused, yet $any row(s) stored"
     else
         taken=$((taken + 1))

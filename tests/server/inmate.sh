@@ -6,6 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 add_location_staff_cell
 MISSING="23503: Falta a ficha psicológica do detento: cadastre-a antes, na mesma transação."
+ALONE="23503: A ficha psicológica não tem detento: cadastre o detento na mesma transação."
 
 ficha() { # a record whose observations name it
     echo "select spcadfichapsico('Ensino Médio', 'Casado', '$1', 'Esposa e dois filhos');"
@@ -48,14 +49,40 @@ no record in the transaction|$(detento "$(rg C)" "$C")
 the record was already used by an inmate|begin; $(ficha "ficha D") $(detento "$(rg D)" "$C") $(detento "$(rg E)" "$C") commit;
 the record was rolled back|begin; $(ficha "ficha F") rollback; $(detento "$(rg F)" "$C")
 the record's number with a forged key|begin; $(ficha "ficha G") select set_config('ostravel.ficha_pendente', split_part(current_setting('ostravel.ficha_pendente'), ':', 1) || ':00000000-0000-0000-0000-000000000000', true); $(detento "$(rg G)" "$C") commit;
-the record of an earlier transaction on the same connection|$(ficha "ficha J") $(detento "$(rg J)" "$C")
+CASES
+
+# A record is never committed without its inmate: the commit refuses it, whatever comes after
+# it on the same connection (what a pooler makes of two clients: the record of one, the inmate
+# of the next), and a login cannot make the check run before its inmate is there.
+all_errors() { # every error of the SQL on stdin, in order, joined by " / "
+    app_sql -v ON_ERROR_STOP=0 2>&1 >/dev/null | sed -n 's/^\(psql:[^ ]* \)\{0,1\}ERROR:  //p' |
+        sed ':a;N;$!ba;s|\n| / |g'
+}
+while IFS='|' read -r what sql; do
+    expect_equal "refused at the commit, and the inmate after it: $what" "$ALONE / $MISSING" \
+        "$(all_errors <<<"$sql")"
+done <<CASES
+a record alone, then an inmate on the same connection|$(ficha "ficha J") $(detento "$(rg J)" "$C")
 the same, with explicit transactions|begin; $(ficha "ficha K") commit; begin; $(detento "$(rg K)" "$C") commit;
 CASES
+while IFS='|' read -r what sql; do
+    expect_equal "refused: $what" "$ALONE" "$(all_errors <<<"$sql")"
+done <<CASES
+a record without its fields, committed by itself|select spcadfichapsico(null, null, null, null)
+a record alone in a transaction|begin; $(ficha "ficha L") commit;
+two records and one inmate|begin; $(ficha "ficha M") $(ficha "ficha N") $(detento "$(rg M)" "$C") commit;
+the check made immediate by the login|begin; set constraints all immediate; $(ficha "ficha O") commit;
+the check made immediate after the record|begin; $(ficha "ficha P") set constraints all immediate; commit;
+CASES
+expect_equal "no record of these calls is stored" "0" \
+    "$(admin_sql -c "select count(*) from ficha_psico f where obs_medicas in ('ficha J', 'ficha K', 'ficha L', 'ficha M', 'ficha N', 'ficha O', 'ficha P', 'ficha H')
+                                                     or (obs_medicas is null and escolaridade is null and relacionamentos is null
+                                                         and not exists (select 1 from detento d where d.idficha = f.idficha))")"
 expect_equal "the used record stayed with the first inmate" "0" \
     "$(admin_sql -c "select count(*) from detento where rg = '$(rg D)'")"
 
 # A record of another session cannot be taken.
-app_sql >/dev/null <<<"$(ficha "ficha H")"
+expect_equal "a record alone is refused" "$ALONE" "$(app_error <<<"$(ficha "ficha H")")"
 expect_equal "refused: a record of another session" "$MISSING" \
     "$(app_error <<<"$(detento "$(rg H)" "$C")")"
 
@@ -69,5 +96,5 @@ expect_equal "the corrected try" "" \
 expect_equal "the corrected try links its record" "ficha I" "$(linked_record "$(rg I)")"
 
 expect_equal "no inmate of the refused calls was stored" "0" \
-    "$(admin_sql -c "select count(*) from detento where rg in ('$(rg C)', '$(rg E)', '$(rg F)', '$(rg G)', '$(rg H)', '$(rg J)', '$(rg K)')")"
+    "$(admin_sql -c "select count(*) from detento where rg in ('$(rg C)', '$(rg E)', '$(rg F)', '$(rg G)', '$(rg H)', '$(rg J)', '$(rg K)', '$(rg M)')")"
 finish

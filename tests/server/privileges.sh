@@ -139,6 +139,65 @@ CASES
 expect_equal "the log settings stayed" "log_min_error_statement=panic log_statement=ddl" \
     "$(admin_sql -c "select string_agg(s, ' ' order by s) from pg_db_role_setting d, unnest(d.setconfig) s
                       where d.setrole = '$W'::regrole and s ~ '^log_(min_error_statement|statement)='")"
+# No large object: a login that owned one could not be dropped.
+while IFS='|' read -r what sql; do
+    expect_equal "refused to the workstation's login: $what" "42501" "$(w_error <<<"$sql" | cut -d: -f1)"
+    expect_equal "refused to the shared login: $what" "42501" "$(app_error <<<"$sql" | cut -d: -f1)"
+done <<CASES
+create a large object|select lo_create(0)
+create one the old way|select lo_creat(-1)
+create one from bytes|select lo_from_bytea(0, 'conteúdo')
+write into one|select lo_put(1, 0, 'x')
+open one|select lo_open(1, 131072)
+remove one|select lo_unlink(1)
+CASES
+expect_equal "no large object belongs to a login of the application" "0" \
+    "$(admin_sql -c "select count(*) from pg_largeobject_metadata where lomowner in ('$W'::regrole, '$APP_USER'::regrole)")"
+
+# At most 10 sessions at once for a login made by roles.sql: the 11th is refused with its own
+# reason, the other logins still connect, and the login cannot lift its limit.
+expect_equal "the workstation's login has a connection limit of 10" "10" \
+    "$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
+expect_equal "it cannot lift its own limit" "42501" \
+    "$(w_error <<<"alter role $W connection limit -1" | cut -d: -f1)"
+# Each session reads its SQL from a pipe that this script holds open: it keeps its connection
+# until the pipe is closed.
+HELD=()
+for i in $(seq 10); do
+    exec {fd}> >(PGPASSFILE="$TEST_TMP/pgpass-w" "$PSQL" -X -w -q -h 127.0.0.1 -p "$PORT" -U "$W" \
+        -d ostravel >/dev/null 2>&1)
+    HELD+=("$fd")
+    echo "select $i;" >&"$fd"
+done
+sessions=0
+for _ in $(seq 600); do
+    sessions=$(admin_sql -c "select count(*) from pg_stat_activity where usename = '$W'")
+    [[ $sessions -ge 10 ]] && break
+    sleep 0.1
+done
+expect_equal "ten sessions of the workstation's login are open" "10" "$sessions"
+expect_equal "the eleventh is refused" "too many connections for role \"$W\"" \
+    "$(w_error <<<'select 1' | sed 's/^FATAL:  //')"
+expect_equal "the shared login still connects" "$APP_USER" "$(app_sql <<<'select session_user')"
+for fd in "${HELD[@]}"; do exec {fd}>&-; done
+for _ in $(seq 600); do
+    [[ $(admin_sql -c "select count(*) from pg_stat_activity where usename = '$W'") -eq 0 ]] && break
+    sleep 0.1
+done
+expect_equal "with its sessions closed the login connects again" "" "$(w_error <<<'select 1')"
+
+# The administrator sets another limit; a limit that is not a number is refused, changing nothing.
+ROLES_SQL="$(dirname "${BASH_SOURCE[0]}")/../../server/postgresql/roles.sql"
+admin_sql -v app_role="$W" -v connection_limit=3 -f "$ROLES_SQL" >/dev/null 2>&1
+expect_equal "roles.sql with connection_limit=3" "3" \
+    "$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
+for bad in "-1" "3; drop role $APP_USER" "" "dez"; do
+    out=$(admin_sql -v app_role="$W" -v connection_limit="$bad" -f "$ROLES_SQL" 2>&1 >/dev/null) &&
+        fail "roles.sql took connection_limit [$bad]" ||
+        expect_equal "roles.sql refuses connection_limit [$bad]" "1|3" \
+            "$(grep -c 'connection_limit must be a number of sessions' <<<"$out")|$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
+done
+
 # PostgreSQL lets a login change its own password: that locks out this workstation alone.
 expect_equal "it changes its own password" "" "$(w_error <<<"alter role $W password 'trocada$n'")"
 expect_equal "its old password no longer logs in" "1" \

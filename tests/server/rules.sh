@@ -16,9 +16,9 @@ admin_sql >/dev/null -c "insert into setor (numsetor, nome, numlocaliz) values (
 FICHA="select spcadfichapsico('Primário', 'Solteiro', 'Nada consta', 'Pais');"
 # A psychological record and then spcaddetento with the fields that the cases vary, in one
 # transaction.
-detento() { # rg birth entry exit tattoo cell [weight height]
+detento() { # rg birth entry exit tattoo cell [weight height grade]
     echo "begin; $FICHA select spcaddetento('$1', 'Nome', 'Vulgo', 'M', $2, 'Recife', 'Pai', 'Mãe', $3, $4," \
-        "'Resp', 'Cond', ${7:-70.5}, ${8:-1.75}, 'Parda', '$5', 'Castanhos', 'Preto Curto', 'Pedreiro', 2," \
+        "'Resp', 'Cond', ${7:-70.5}, ${8:-1.75}, 'Parda', '$5', 'Castanhos', 'Preto Curto', 'Pedreiro', ${9:-2}," \
         "'Sinal', 'Nenhuma', $6); commit;"
 }
 OK_BIRTH="'1990-05-17 00:00:00'"
@@ -32,6 +32,11 @@ LONG101=$(printf 'x%.0s' {1..101})
 LONG51="v$L$(printf 'x%.0s' {1..60})"
 LONG3000="v$L$(printf 'x%.0s' {1..3000})" # past what the login's index takes
 FUTURE="(localtimestamp + interval '1 day')::timestamp(0)"
+# The RGs and logins of the cases below that must be refused: a character that does not show, or
+# a blank that is not the plain space, anywhere in them.
+D4="G$((C % 100000))"
+INVISIBLE="detento where numcela = $C and rg <> '$D' union all
+          select 1 from usuario where login like 'w$L%'"
 # The rows that the refused calls below would have stored.
 STORED="select count(*) from (
           select 1 from localizacao where numlocaliz = $NOLOC union all
@@ -43,6 +48,7 @@ STORED="select count(*) from (
           select 1 from usuario where login in ('v$L', ' v$L', 'v$L ', ' ', E'\\tv$L', '$LONG51') union all
           select 1 from usuario where nome = 'Nome $L' union all
           select 1 from detento where rg in ('$D2', '12345678', ' $D3', '$D3 ', E'\\t$D3') union all
+          select 1 from $INVISIBLE union all
           select 1 from ficha_psico where obs_medicas like 'xxxxxxxxxx%') r"
 
 while IFS='|' read -r state message sql; do
@@ -96,7 +102,35 @@ done <<CASES
 23514|O RG do detento não pode começar nem terminar com espaços.|$(detento $'\t'"$D3" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
 23514|A data de nascimento não pode ser posterior à data de entrada.|$(detento "$D2" "'2021-03-02 00:00:01'" "$OK_ENTRY" NULL T9 "$C")
 23514|A data de nascimento não pode estar no futuro.|$(detento "$D2" "$FUTURE" "$FUTURE" NULL T9 "$C")
-23514|A data de nascimento não pode estar no futuro.|$(detento "$D2" "'infinity'" "'infinity'" NULL T9 "$C")
+23514|A data de nascimento deve ser uma data do calendário.|$(detento "$D2" "'infinity'" "'infinity'" NULL T9 "$C")
+23514|A data de nascimento deve ser uma data do calendário.|$(detento "$D2" "'-infinity'" "$OK_ENTRY" NULL T9 "$C")
+23514|A data de entrada deve ser uma data do calendário.|$(detento "$D2" "$OK_BIRTH" "'infinity'" NULL T9 "$C")
+23514|A data de entrada deve ser uma data do calendário.|$(detento "$D2" "$OK_BIRTH" "'-infinity'" NULL T9 "$C")
+23514|A data de saída deve ser uma data do calendário.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" "'infinity'" T9 "$C")
+23514|A data de saída deve ser uma data do calendário.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" "'-infinity'" T9 "$C")
+23514|A data de nascimento não pode ser anterior a 01/01/1900.|$(detento "$D2" "'1899-12-31 23:59:59'" "$OK_ENTRY" NULL T9 "$C")
+23514|A data de nascimento não pode ser anterior a 01/01/1900.|$(detento "$D2" "'0001-01-01'" "$OK_ENTRY" NULL T9 "$C")
+23514|A data de entrada não pode estar mais de um dia no futuro.|$(detento "$D2" "$OK_BIRTH" "localtimestamp + interval '1 day 1 second'" NULL T9 "$C")
+23514|A data de entrada não pode estar mais de um dia no futuro.|$(detento "$D2" "$OK_BIRTH" "'9999-12-31'" "'9999-12-31'" T9 "$C")
+23514|O grau de periculosidade deve ser de 1 a 4.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 0)
+23514|O grau de periculosidade deve ser de 1 a 4.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 5)
+23514|O grau de periculosidade deve ser de 1 a 4.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 -2147483648)
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u00A0', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u200B', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u2003x', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\nx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\tx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u00ADx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u202Ex', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\uFEFFx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u3000x', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\x7Fx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u0085x', 'Nome $L', 'abc')
+23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "$D4'||chr(160)||'" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "G'||chr(8203)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "G'||chr(8195)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "G'||chr(10)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "G'||chr(9)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
 23514|O peso do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" "'NaN'")
 23514|O peso do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" "'Infinity'")
 23514|O peso do detento não pode ser negativo.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" -0.5)
@@ -106,4 +140,22 @@ done <<CASES
 CASES
 
 expect_equal "the refused calls stored nothing" "0" "$(admin_sql -c "$STORED")"
+
+# The edges that stay accepted: the plain space inside a login or an RG, the first day of 1900,
+# an entry within a day from now, the grades at both ends of the form's list.
+while IFS='|' read -r what sql; do
+    expect_equal "accepted: $what" "" "$(app_error <<<"$sql")"
+done <<CASES
+a plain space inside a login|select splogin('x$L ana', 'Nome', 'abc')
+a plain space inside an RG|$(detento "H $((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+born on the first day of 1900|$(detento "I$((C % 100000))" "'1900-01-01 00:00:00'" "$OK_ENTRY" NULL T9 "$C")
+an entry 23 hours from now|$(detento "J$((C % 100000))" "$OK_BIRTH" "localtimestamp + interval '23 hours'" NULL T9 "$C")
+danger grade 1|$(detento "K$((C % 100000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 1)
+danger grade 4|$(detento "L$((C % 100000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 4)
+CASES
+expect_equal "the accepted edges are stored as sent" \
+    "H $((C % 10000))|1990-05-17 00:00:00|2|I$((C % 100000))|1900-01-01 00:00:00|2|J$((C % 100000))|1990-05-17 00:00:00|2|K$((C % 100000))|1990-05-17 00:00:00|1|L$((C % 100000))|1990-05-17 00:00:00|4|x$L ana" \
+    "$(admin_sql -c "select string_agg(concat_ws('|', rg, dat_nasc, grau_periculosidade), '|' order by rg)
+                       || '|' || (select login from usuario where login = 'x$L ana')
+                       from detento where numcela = $C and rg <> '$D'")"
 finish

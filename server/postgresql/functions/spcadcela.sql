@@ -17,6 +17,8 @@ BEGIN
                    'A capacidade da cela deve ser maior que zero.', 'capacidadep');
     PERFORM recusa(coalesce(ehespecialp NOT IN ('S', 'N'), true), '23514',
                    'A marca de cela especial deve ser ''S'' ou ''N''.', 'ehespecialp');
+    PERFORM recusa(char_length(rgresponsavelp) > 20, '22001',
+                   'O RG do responsável deve ter no máximo 20 caracteres.', 'rgresponsavelp');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM funcionario f WHERE f.rg = rgresponsavelp), '23503',
                    format('Não existe funcionário com o RG ''%s''.', coalesce(rgresponsavelp, '')),
                    'rgresponsavelp');

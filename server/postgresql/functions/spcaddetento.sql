@@ -2,8 +2,9 @@
 -- just before in this transaction; the record's one-time key is used up, so one record links to one
 -- inmate only. The name arrives as a string although declared as a long text: text takes both.
 -- dat_saidap may be NULL (an inmate on remand has no release date). Refused as impossible: an RG
--- with a blank at either end, a birth after the entry or in the future, a weight or height that
--- is negative, infinite or not a number.
+-- with a blank at either end or a character that does not show, a date that is not finite, a
+-- birth before 1900, after the entry or in the future, an entry more than a day ahead, a weight
+-- or height that is negative, infinite or not a number, a danger grade outside 1 to 4.
 CREATE OR REPLACE FUNCTION spcaddetento(rgp varchar, nomep text, vulgop varchar, sexop varchar,
                                         dat_nascp timestamp, naturalidadep varchar,
                                         nome_paip varchar, nome_maep varchar,
@@ -34,8 +35,12 @@ BEGIN
       FROM (VALUES (rgp, 7, 'O RG do detento', 'rgp'), (nomep, 50, 'O nome do detento', 'nomep'),
                    (vulgop, 50, 'O vulgo do detento', 'vulgop'),
                    (naturalidadep, 100, 'A naturalidade', 'naturalidadep'),
+                   (sexop, 50, 'O sexo do detento', 'sexop'),
                    (nome_paip, 50, 'O nome do pai', 'nome_paip'),
                    (nome_maep, 50, 'O nome da mãe', 'nome_maep'),
+                   (corp, 50, 'A cor do detento', 'corp'),
+                   (olhosp, 50, 'A cor dos olhos', 'olhosp'),
+                   (cabelosp, 101, 'O campo de cabelos', 'cabelosp'),
                    (responsavelp, 50, 'O responsável', 'responsavelp'),
                    (condenacaop, 50, 'A condenação', 'condenacaop'),
                    (tatuagemp, 7, 'A tatuagem', 'tatuagemp'),
@@ -48,10 +53,24 @@ BEGIN
     PERFORM recusa(v_longo IS NOT NULL, '22001', v_longo, v_campo);
     PERFORM recusa(rgp ~ '^[[:space:]]|[[:space:]]$', '23514',
                    'O RG do detento não pode começar nem terminar com espaços.', 'rgp');
+    PERFORM recusa(tem_caractere_invisivel(rgp), '23514',
+                   'O RG do detento não pode conter caracteres invisíveis nem espaços especiais.',
+                   'rgp');
     PERFORM recusa(dat_nascp IS NULL, '23502', 'A data de nascimento é obrigatória.', 'dat_nascp');
     PERFORM recusa(dat_entradap IS NULL, '23502', 'A data de entrada é obrigatória.', 'dat_entradap');
+    SELECT format('%s deve ser uma data do calendário.', campo), parametro INTO v_medida, v_campo
+      FROM (VALUES (dat_nascp, 'A data de nascimento', 'dat_nascp'),
+                   (dat_entradap, 'A data de entrada', 'dat_entradap'),
+                   (dat_saidap, 'A data de saída', 'dat_saidap')) AS d (valor, campo, parametro)
+     WHERE NOT isfinite(valor)
+     LIMIT 1;
+    PERFORM recusa(v_medida IS NOT NULL, '23514', v_medida, v_campo);
+    PERFORM recusa(dat_nascp < '1900-01-01', '23514',
+                   'A data de nascimento não pode ser anterior a 01/01/1900.', 'dat_nascp');
     PERFORM recusa(dat_nascp > localtimestamp, '23514',
                    'A data de nascimento não pode estar no futuro.', 'dat_nascp');
+    PERFORM recusa(dat_entradap > localtimestamp + interval '1 day', '23514',
+                   'A data de entrada não pode estar mais de um dia no futuro.', 'dat_entradap');
     PERFORM recusa(dat_nascp > dat_entradap, '23514',
                    'A data de nascimento não pode ser posterior à data de entrada.', 'dat_nascp');
     PERFORM recusa(coalesce(dat_saidap < dat_entradap, false), '23514',
@@ -66,6 +85,8 @@ BEGIN
      WHERE valor IN ('NaN', 'Infinity', '-Infinity') OR valor < 0
      LIMIT 1;
     PERFORM recusa(v_medida IS NOT NULL, '23514', v_medida, v_campo);
+    PERFORM recusa(graupericulosidadep NOT BETWEEN 1 AND 4, '23514',
+                   'O grau de periculosidade deve ser de 1 a 4.', 'graupericulosidadep');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23503',
                    format('Não existe cela com o número %s.', coalesce(numcelap::text, '(nenhum)')),
                    'numcelap');

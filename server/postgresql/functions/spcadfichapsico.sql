@@ -13,9 +13,18 @@ AS $$
 DECLARE
     v_chave uuid := gen_random_uuid();
     v_id    integer;
+    v_longo text;
+    v_campo text;
 BEGIN
-    PERFORM recusa(char_length(obs_medicasp) > 100, '22001',
-                   'As observações médicas devem ter no máximo 100 caracteres.', 'obs_medicasp');
+    SELECT format('%s no máximo %s caracteres.', campo, maximo), parametro INTO v_longo, v_campo
+      FROM (VALUES (escolaridadep, 50, 'A escolaridade deve ter', 'escolaridadep'),
+                   (estadocivilp, 50, 'O estado civil deve ter', 'estadocivilp'),
+                   (obs_medicasp, 100, 'As observações médicas devem ter', 'obs_medicasp'),
+                   (relacsp, 100, 'Os relacionamentos devem ter', 'relacsp'))
+           AS limite (valor, maximo, campo, parametro)
+     WHERE char_length(valor) > maximo
+     LIMIT 1;
+    PERFORM recusa(v_longo IS NOT NULL, '22001', v_longo, v_campo);
     -- The inmate's call refuses an id already resolved, with the inmate's duplicate message.
     INSERT INTO ficha_psico (escolaridade, estado_civil, obs_medicas, relacionamentos, chave_vinculo,
                              id_cadastro)

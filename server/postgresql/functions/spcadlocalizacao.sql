@@ -14,6 +14,8 @@ BEGIN
                    'numlocalizp');
     PERFORM recusa(nomelocalizp IS NULL, '23502', 'O nome da localização é obrigatório.',
                    'nomelocalizp');
+    PERFORM recusa(char_length(nomelocalizp) > 100, '22001',
+                   'O nome da localização deve ter no máximo 100 caracteres.', 'nomelocalizp');
     v_id := id_cadastro(v_duplicada, 'numlocalizp');
     PERFORM recusa(EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = numlocalizp), '23505',
                    v_duplicada, 'numlocalizp');

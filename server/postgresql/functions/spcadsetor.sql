@@ -14,6 +14,8 @@ BEGIN
     PERFORM recusa(numsetorp < 0, '23514', 'O número do setor não pode ser negativo.',
                    'numsetorp');
     PERFORM recusa(nomep IS NULL, '23502', 'O nome do setor é obrigatório.', 'nomep');
+    PERFORM recusa(char_length(nomep) > 100, '22001', 'O nome do setor deve ter no máximo 100 caracteres.',
+                   'nomep');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
                    format('Não existe localização com o número %s.', v_localiz), 'numlocalizp');
     v_id := id_cadastro(v_duplicado, 'numsetorp');

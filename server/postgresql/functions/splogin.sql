@@ -18,6 +18,9 @@ BEGIN
                    'O login do usuário não pode começar nem terminar com espaços.', 'login');
     PERFORM recusa(char_length(splogin.login) > 50, '22001',
                    'O login do usuário deve ter no máximo 50 caracteres.', 'login');
+    PERFORM recusa(tem_caractere_invisivel(splogin.login), '23514',
+                   'O login do usuário não pode conter caracteres invisíveis nem espaços especiais.',
+                   'login');
     PERFORM recusa(splogin.nome IS NULL, '23502', 'O nome do usuário é obrigatório.', 'nome');
     PERFORM recusa(char_length(splogin.nome) > 100, '22001',
                    'O nome do usuário deve ter no máximo 100 caracteres.', 'nome');

@@ -2,10 +2,13 @@
 CREATE TABLE detento (
     rg                   varchar(7)   PRIMARY KEY CHECK (btrim(rg) <> '')
                                       CONSTRAINT detento_rg_sem_espacos_nas_pontas
-                                      CHECK (rg !~ '^[[:space:]]|[[:space:]]$'),
+                                      CHECK (rg !~ '^[[:space:]]|[[:space:]]$')
+                                      -- No control, format or blank character but the plain space.
+                                      CONSTRAINT detento_rg_visivel
+                                      CHECK (rg !~ '[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]'),
     nome                 varchar(50)  NOT NULL,
     vulgo                varchar(50),
-    sexo                 text,
+    sexo                 varchar(50),
     dat_nasc             timestamp    NOT NULL,
     naturalidade         varchar(100),
     nome_pai             varchar(50),
@@ -19,12 +22,13 @@ CREATE TABLE detento (
                                           CHECK (peso >= 0 AND peso < 'Infinity'),
     altura               double precision CONSTRAINT detento_altura_possivel
                                           CHECK (altura >= 0 AND altura < 'Infinity'),
-    cor                  text,
+    cor                  varchar(50),
     tatuagem             varchar(7),
-    olhos                text,
-    cabelos              text,
+    olhos                varchar(50),
+    cabelos              varchar(101), -- two choices of 50 and a blank
     ult_ocupacao         varchar(50),
-    grau_periculosidade  integer,
+    grau_periculosidade  integer      CONSTRAINT detento_grau_de_1_a_4
+                                      CHECK (grau_periculosidade BETWEEN 1 AND 4),
     sinal_caracteristico varchar(50),
     deficiencias         varchar(50),
     numcela              integer      NOT NULL REFERENCES cela (numcela),
@@ -33,7 +37,10 @@ CREATE TABLE detento (
     cadastrado_por       text         NOT NULL DEFAULT session_user,
     id_cadastro          uuid         UNIQUE, -- the registration that stored it (cadastro)
     CONSTRAINT detento_saida_apos_entrada CHECK (dat_saida IS NULL OR dat_saida >= dat_entrada),
-    CONSTRAINT detento_nascimento_antes_da_entrada CHECK (dat_nasc <= dat_entrada)
+    CONSTRAINT detento_nascimento_antes_da_entrada CHECK (dat_nasc <= dat_entrada),
+    CONSTRAINT detento_datas_finitas
+        CHECK (isfinite(dat_nasc) AND isfinite(dat_entrada) AND isfinite(coalesce(dat_saida, dat_entrada))),
+    CONSTRAINT detento_nascimento_desde_1900 CHECK (dat_nasc >= '1900-01-01')
 );
 CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON detento
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)

@@ -63,3 +63,91 @@ CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON ficha_psico
 CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON detento
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
     EXECUTE FUNCTION cadastro_gravar();
+
+-- Rules on what the registrations store: text lengths of the forms' fields, logins and RGs without
+-- invisible characters, finite dates from 1900 on, the danger grade of the form, no record
+-- committed without its inmate, a connection limit for every login. A row of 1.0 that breaks a
+-- new rule stops the upgrade with its table and column named, and nothing is changed.
+DO $$
+DECLARE
+    v_regra record;
+    v_quantas bigint;
+BEGIN
+    FOR v_regra IN
+        SELECT * FROM (VALUES
+            ('localizacao', 'nome', 'char_length(nome) > 100'),
+            ('setor', 'nome', 'char_length(nome) > 100'),
+            ('usuario', 'login', 'login ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
+            ('funcionario', 'rg', 'rg ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
+            ('detento', 'rg', 'rg ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
+            ('detento', 'sexo', 'char_length(sexo) > 50'),
+            ('detento', 'cor', 'char_length(cor) > 50'),
+            ('detento', 'olhos', 'char_length(olhos) > 50'),
+            ('detento', 'cabelos', 'char_length(cabelos) > 101'),
+            ('detento', 'grau_periculosidade', 'grau_periculosidade NOT BETWEEN 1 AND 4'),
+            ('detento', 'dat_nasc', 'NOT isfinite(dat_nasc) OR dat_nasc < ''1900-01-01'''),
+            ('detento', 'dat_entrada', 'NOT isfinite(dat_entrada)'),
+            ('detento', 'dat_saida', 'NOT isfinite(dat_saida)'),
+            ('ficha_psico', 'escolaridade', 'char_length(escolaridade) > 50'),
+            ('ficha_psico', 'estado_civil', 'char_length(estado_civil) > 50'),
+            ('ficha_psico', 'relacionamentos', 'char_length(relacionamentos) > 100')
+        ) AS r (tabela, coluna, quebra)
+    LOOP
+        EXECUTE format('SELECT count(*) FROM ostravel.%I WHERE %s', v_regra.tabela, v_regra.quebra)
+           INTO v_quantas;
+        IF v_quantas > 0 THEN
+            RAISE EXCEPTION 'upgrade 1.0 -> 1.1: % row(s) of ostravel.% break the new rule on column %: %',
+                v_quantas, v_regra.tabela, v_regra.coluna, v_regra.quebra
+                USING HINT = 'Correct those rows, then run the upgrade again; nothing was changed.';
+        END IF;
+    END LOOP;
+END;
+$$;
+
+ALTER TABLE ostravel.localizacao ALTER COLUMN nome TYPE varchar(100);
+ALTER TABLE ostravel.setor ALTER COLUMN nome TYPE varchar(100);
+ALTER TABLE ostravel.usuario ADD CONSTRAINT usuario_login_visivel
+    CHECK (login !~ '[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]');
+ALTER TABLE ostravel.funcionario ADD CONSTRAINT funcionario_rg_visivel
+    CHECK (rg !~ '[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]');
+ALTER TABLE ostravel.detento
+    ADD CONSTRAINT detento_rg_visivel
+        CHECK (rg !~ '[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]'),
+    ALTER COLUMN sexo TYPE varchar(50),
+    ALTER COLUMN cor TYPE varchar(50),
+    ALTER COLUMN olhos TYPE varchar(50),
+    ALTER COLUMN cabelos TYPE varchar(101),
+    ADD CONSTRAINT detento_grau_de_1_a_4 CHECK (grau_periculosidade BETWEEN 1 AND 4),
+    ADD CONSTRAINT detento_datas_finitas
+        CHECK (isfinite(dat_nasc) AND isfinite(dat_entrada) AND isfinite(coalesce(dat_saida, dat_entrada))),
+    ADD CONSTRAINT detento_nascimento_desde_1900 CHECK (dat_nasc >= '1900-01-01');
+ALTER TABLE ostravel.ficha_psico
+    ALTER COLUMN escolaridade TYPE varchar(50),
+    ALTER COLUMN estado_civil TYPE varchar(50),
+    ALTER COLUMN relacionamentos TYPE varchar(100);
+
+-- A record is committed only with its inmate (as in tables/ficha_psico.sql). Records of 1.0
+-- without an inmate stay as they are.
+CREATE FUNCTION ostravel.ficha_psico_exige_detento()
+RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER
+SET search_path = ostravel, pg_temp
+AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM detento d WHERE d.idficha = NEW.idficha) THEN
+        RAISE EXCEPTION USING ERRCODE = '23503', DETAIL = 'recusa()',
+            MESSAGE = 'A ficha psicológica não tem detento: cadastre o detento na mesma transação.';
+    END IF;
+    RETURN NULL;
+END;
+$$;
+CREATE CONSTRAINT TRIGGER ficha_psico_com_detento
+    AFTER INSERT ON ostravel.ficha_psico DEFERRABLE INITIALLY DEFERRED
+    FOR EACH ROW EXECUTE FUNCTION ostravel.ficha_psico_exige_detento();
+
+-- Every login of the installation gets a connection limit (roles.sql gives new ones 10).
+RESET ROLE;
+SELECT format('ALTER ROLE %I CONNECTION LIMIT 10', r.rolname)
+  FROM pg_roles r JOIN pg_auth_members m ON m.member = r.oid
+ WHERE m.roleid = to_regrole(:'group_role') AND r.rolcanlogin AND r.rolconnlimit = -1 \gexec
+SET ROLE :"owner_role";

@@ -334,7 +334,8 @@ TEST_F(InmateForm, EveryComboBoxSendsItsTextAsTypedHoweverTheButtonIsPressed) {
         {&TfrmCadastrarDetento::cbCorPele, u"Mul"_qs, 14, u"Mul"_qs},
         {&TfrmCadastrarDetento::cbCabelo2, u"Liso"_qs, 17, u"Castanho Liso"_qs},
         {&TfrmCadastrarDetento::cbEscolaridade, u"ensino"_qs, schooling, u"ensino"_qs},
-        {&TfrmCadastrarDetento::cbGrauperic, u"5"_qs, 19, u"5"_qs},
+        // (A grade outside the list's 1 to 4 is refused by the server: one with a sign.)
+        {&TfrmCadastrarDetento::cbGrauperic, u"+3"_qs, 19, u"3"_qs},
         {&TfrmCadastrarDetento::cbCela, cell, 22, cell},
     };
     for (const Case& c : cases) {
