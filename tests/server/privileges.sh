@@ -154,7 +154,7 @@ CASES
 expect_equal "no large object belongs to a login of the application" "0" \
     "$(admin_sql -c "select count(*) from pg_largeobject_metadata where lomowner in ('$W'::regrole, '$APP_USER'::regrole)")"
 
-# At most 10 sessions at once for a login made by roles.sql: the 11th is refused with its own
+# At most 10 sessions at once for a login added by ostravel-server: the 11th is refused with its own
 # reason, the other logins still connect, and the login cannot lift its limit.
 expect_equal "the workstation's login has a connection limit of 10" "10" \
     "$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
@@ -187,15 +187,14 @@ done
 expect_equal "with its sessions closed the login connects again" "" "$(w_error <<<'select 1')"
 
 # The administrator sets another limit; a limit that is not a number is refused, changing nothing.
-ROLES_SQL="$(dirname "${BASH_SOURCE[0]}")/../../server/postgresql/roles.sql"
-admin_sql -v app_role="$W" -v connection_limit=3 -f "$ROLES_SQL" >/dev/null 2>&1
-expect_equal "roles.sql with connection_limit=3" "3" \
+out=$(ostravel_server install --login "$W" --connection-limit 3 2>&1) || fail "--connection-limit 3: $out"
+expect_equal "ostravel-server install --login $W --connection-limit 3" "3" \
     "$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
-for bad in "-1" "3; drop role $APP_USER" "" "dez"; do
-    out=$(admin_sql -v app_role="$W" -v connection_limit="$bad" -f "$ROLES_SQL" 2>&1 >/dev/null) &&
-        fail "roles.sql took connection_limit [$bad]" ||
-        expect_equal "roles.sql refuses connection_limit [$bad]" "1|3" \
-            "$(grep -c 'connection_limit must be a number of sessions' <<<"$out")|$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
+for bad in "-1" "3; drop role $APP_USER" "" "dez" "100000"; do
+    out=$(ostravel_server upgrade --login "$W" --connection-limit="$bad" 2>&1) &&
+        fail "ostravel-server took --connection-limit [$bad]" ||
+        expect_equal "ostravel-server refuses --connection-limit [$bad]" "1|3" \
+            "$(grep -c 'nothing changed: connection_limit must be a number of sessions' <<<"$out")|$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
 done
 
 # PostgreSQL lets a login change its own password: that locks out this workstation alone.

@@ -108,6 +108,27 @@ at the login's settings|roles.sql|SELECT 1/0;|--login ulmar42
 when its server process is ended|database.sql|SELECT pg_sleep(600);|
 EOF
 
+# ---- a row of the first release that breaks a rule of this one stops the upgrade ----
+# It names the table and the column, and changes nothing; without the row the upgrade goes on.
+while IFS='|' read -r what insert remove column; do
+    own_sql ostravel -c "$insert" >/dev/null
+    full_state >"$TEST_TMP/state-bad"
+    rc=0
+    out=$("$COMMAND" upgrade 2>&1) || rc=$?
+    expect_equal "upgrade with $what: exit code" 1 "$rc"
+    [[ "$out" == *"upgrade failed, nothing changed"*" of ostravel.${column%.*} break the new rule on column ${column#*.}:"* ]] ||
+        fail "upgrade with $what said: $out"
+    full_state >"$TEST_TMP/state-after"
+    diff -q "$TEST_TMP/state-bad" "$TEST_TMP/state-after" >/dev/null &&
+        pass "upgrade with $what: database and roles exactly as before" ||
+        fail "upgrade with $what changed the database"
+    own_sql ostravel -c "$remove" >/dev/null
+done <<'EOF'
+a location name of 101 characters|insert into ostravel.localizacao (numlocaliz, nome) values (90001, repeat('x', 101))|delete from ostravel.localizacao where numlocaliz = 90001|localizacao.nome
+a login with a no-break space|insert into ostravel.usuario (login, nome, senha_hash) values (E'ana\u00A0', 'Ana', '$2a$12$x')|delete from ostravel.usuario where login = E'ana\u00A0'|usuario.login
+an inmate born in 1899|update ostravel.detento set dat_nasc = '1899-12-31' where rg = 'D11'|update ostravel.detento set dat_nasc = '1980-02-03' where rg = 'D11'|detento.dat_nasc
+EOF
+
 # ---- the upgrade ----
 out=$("$COMMAND" upgrade 2>&1) || fail "upgrade: $out"
 expect_equal "upgrade says what it did" \
