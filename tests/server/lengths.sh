@@ -36,36 +36,36 @@ inmate_call() { # ficha|detento POSITION
 # The inmate's rows of a case: found by the record's key K@K or the inmate's RG Y@Q.
 INMATE="detento d join ficha_psico f using (idficha) where (f.obs_medicas = 'K@K' or d.rg = 'Y@Q')"
 
-# form | widget | server's limit where the field has none | the call (@V the text, @K a key) |
-# the column | the rows of the case (@V the text) | the message's subject
+# form | widget | the parameter it fills | server's limit where the field has none | the call (@V
+# the text, @K a key) | the column | the rows of the case (@V the text) | the message's subject
 CASES=$(
     cat <<EOF
-uCadastroLocalizacao|edtNomeLocalizacao|100|select spcadlocalizacao(@K, @V)|localizacao.nome|localizacao where numlocaliz = @K|O nome da localização deve ter
-uCadastroSetores|edtNomeSetor|100|select spcadsetor(@K, @V, '$L')|setor.nome|setor where numsetor = @K|O nome do setor deve ter
-uCadastrarCela|cbRGResp|20|select spcadcela(@K, 2, 'N', @V, '$L')|cela.rgresponsavel|cela where numcela = @K|O RG do responsável deve ter
-uCadastrarLogin|edtLogin|50|select splogin(@V, 'Nome', 'abc')|-|usuario where login = @V|O login do usuário deve ter
-uCadastrarLogin|edtNome||select splogin('n@K', @V, 'abc')|usuario.nome|usuario where login = 'n@K'|O nome do usuário deve ter
-uCadastrarLogin|mskPassword||select splogin('p@K', 'Nome', @V)|-|usuario where login = 'p@K' and pgcrypto.crypt(@V, senha_hash) = senha_hash|A senha deve ter
-uCadastrarDetento|cbEscolaridade|50|$(inmate_call ficha 0)|ficha_psico.escolaridade|$INMATE and f.escolaridade = @V|A escolaridade deve ter
-uCadastrarDetento|cbEstCivil|50|$(inmate_call ficha 1)|ficha_psico.estado_civil|$INMATE and f.estado_civil = @V|O estado civil deve ter
-uCadastrarDetento|edtObs||$(inmate_call ficha 2)|ficha_psico.obs_medicas|$INMATE and f.obs_medicas = @V|As observações médicas devem ter
-uCadastrarDetento|edtRelacs|100|$(inmate_call ficha 3)|ficha_psico.relacionamentos|$INMATE and f.relacionamentos = @V|Os relacionamentos devem ter
-uCadastrarDetento|edtRGDetento||$(inmate_call detento 0)|detento.rg|$INMATE or d.rg = @V|O RG do detento deve ter
-uCadastrarDetento|edtnomeDetento||$(inmate_call detento 1)|detento.nome|$INMATE and d.nome = @V|O nome do detento deve ter
-uCadastrarDetento|edtVulgo||$(inmate_call detento 2)|detento.vulgo|$INMATE and d.vulgo = @V|O vulgo do detento deve ter
-uCadastrarDetento|cbSexo|50|$(inmate_call detento 3)|detento.sexo|$INMATE and d.sexo = @V|O sexo do detento deve ter
-uCadastrarDetento|edtNaturalid||$(inmate_call detento 5)|detento.naturalidade|$INMATE and d.naturalidade = @V|A naturalidade deve ter
-uCadastrarDetento|edtnomePai||$(inmate_call detento 6)|detento.nome_pai|$INMATE and d.nome_pai = @V|O nome do pai deve ter
-uCadastrarDetento|edtNomeMae||$(inmate_call detento 7)|detento.nome_mae|$INMATE and d.nome_mae = @V|O nome da mãe deve ter
-uCadastrarDetento|edtResponsavel||$(inmate_call detento 10)|detento.responsavel|$INMATE and d.responsavel = @V|O responsável deve ter
-uCadastrarDetento|edtCondenacao||$(inmate_call detento 11)|detento.condenacao|$INMATE and d.condenacao = @V|A condenação deve ter
-uCadastrarDetento|cbCorPele|50|$(inmate_call detento 14)|detento.cor|$INMATE and d.cor = @V|A cor do detento deve ter
-uCadastrarDetento|edtTatuagem||$(inmate_call detento 15)|detento.tatuagem|$INMATE and d.tatuagem = @V|A tatuagem deve ter
-uCadastrarDetento|edtCorOlhos|50|$(inmate_call detento 16)|detento.olhos|$INMATE and d.olhos = @V|A cor dos olhos deve ter
-uCadastrarDetento|cbCabelo1|101|$(inmate_call detento 17)|detento.cabelos|$INMATE and d.cabelos = @V|O campo de cabelos deve ter
-uCadastrarDetento|edtultOcup||$(inmate_call detento 18)|detento.ult_ocupacao|$INMATE and d.ult_ocupacao = @V|A última ocupação deve ter
-uCadastrarDetento|edtSinalCarac||$(inmate_call detento 20)|detento.sinal_caracteristico|$INMATE and d.sinal_caracteristico = @V|O sinal característico deve ter
-uCadastrarDetento|edtdeficiencias||$(inmate_call detento 21)|detento.deficiencias|$INMATE and d.deficiencias = @V|O campo de deficiências deve ter
+uCadastroLocalizacao|edtNomeLocalizacao|nomelocalizp|100|select spcadlocalizacao(@K, @V)|localizacao.nome|localizacao where numlocaliz = @K|O nome da localização deve ter
+uCadastroSetores|edtNomeSetor|nomep|100|select spcadsetor(@K, @V, '$L')|setor.nome|setor where numsetor = @K|O nome do setor deve ter
+uCadastrarCela|cbRGResp|rgresponsavelp|20|select spcadcela(@K, 2, 'N', @V, '$L')|cela.rgresponsavel|cela where numcela = @K|O RG do responsável deve ter
+uCadastrarLogin|edtLogin|login|50|select splogin(@V, 'Nome', 'abc')|-|usuario where login = @V|O login do usuário deve ter
+uCadastrarLogin|edtNome|nome||select splogin('n@K', @V, 'abc')|usuario.nome|usuario where login = 'n@K'|O nome do usuário deve ter
+uCadastrarLogin|mskPassword|pass||select splogin('p@K', 'Nome', @V)|-|usuario where login = 'p@K' and pgcrypto.crypt(@V, senha_hash) = senha_hash|A senha deve ter
+uCadastrarDetento|cbEscolaridade|escolaridadep|50|$(inmate_call ficha 0)|ficha_psico.escolaridade|$INMATE and f.escolaridade = @V|A escolaridade deve ter
+uCadastrarDetento|cbEstCivil|estadocivilp|50|$(inmate_call ficha 1)|ficha_psico.estado_civil|$INMATE and f.estado_civil = @V|O estado civil deve ter
+uCadastrarDetento|edtObs|obs_medicasp||$(inmate_call ficha 2)|ficha_psico.obs_medicas|$INMATE and f.obs_medicas = @V|As observações médicas devem ter
+uCadastrarDetento|edtRelacs|relacsp|100|$(inmate_call ficha 3)|ficha_psico.relacionamentos|$INMATE and f.relacionamentos = @V|Os relacionamentos devem ter
+uCadastrarDetento|edtRGDetento|rgp||$(inmate_call detento 0)|detento.rg|$INMATE or d.rg = @V|O RG do detento deve ter
+uCadastrarDetento|edtnomeDetento|nomep||$(inmate_call detento 1)|detento.nome|$INMATE and d.nome = @V|O nome do detento deve ter
+uCadastrarDetento|edtVulgo|vulgop||$(inmate_call detento 2)|detento.vulgo|$INMATE and d.vulgo = @V|O vulgo do detento deve ter
+uCadastrarDetento|cbSexo|sexop|50|$(inmate_call detento 3)|detento.sexo|$INMATE and d.sexo = @V|O sexo do detento deve ter
+uCadastrarDetento|edtNaturalid|naturalidadep||$(inmate_call detento 5)|detento.naturalidade|$INMATE and d.naturalidade = @V|A naturalidade deve ter
+uCadastrarDetento|edtnomePai|nome_paip||$(inmate_call detento 6)|detento.nome_pai|$INMATE and d.nome_pai = @V|O nome do pai deve ter
+uCadastrarDetento|edtNomeMae|nome_maep||$(inmate_call detento 7)|detento.nome_mae|$INMATE and d.nome_mae = @V|O nome da mãe deve ter
+uCadastrarDetento|edtResponsavel|responsavelp||$(inmate_call detento 10)|detento.responsavel|$INMATE and d.responsavel = @V|O responsável deve ter
+uCadastrarDetento|edtCondenacao|condenacaop||$(inmate_call detento 11)|detento.condenacao|$INMATE and d.condenacao = @V|A condenação deve ter
+uCadastrarDetento|cbCorPele|corp|50|$(inmate_call detento 14)|detento.cor|$INMATE and d.cor = @V|A cor do detento deve ter
+uCadastrarDetento|edtTatuagem|tatuagemp||$(inmate_call detento 15)|detento.tatuagem|$INMATE and d.tatuagem = @V|A tatuagem deve ter
+uCadastrarDetento|edtCorOlhos|olhosp|50|$(inmate_call detento 16)|detento.olhos|$INMATE and d.olhos = @V|A cor dos olhos deve ter
+uCadastrarDetento|cbCabelo1|cabelosp|101|$(inmate_call detento 17)|detento.cabelos|$INMATE and d.cabelos = @V|O campo de cabelos deve ter
+uCadastrarDetento|edtultOcup|ultocupacaop||$(inmate_call detento 18)|detento.ult_ocupacao|$INMATE and d.ult_ocupacao = @V|A última ocupação deve ter
+uCadastrarDetento|edtSinalCarac|sinalcaracp||$(inmate_call detento 20)|detento.sinal_caracteristico|$INMATE and d.sinal_caracteristico = @V|O sinal característico deve ter
+uCadastrarDetento|edtdeficiencias|deficienciap||$(inmate_call detento 21)|detento.deficiencias|$INMATE and d.deficiencias = @V|O campo de deficiências deve ter
 EOF
 )
 
@@ -79,7 +79,7 @@ text() {
 }
 export LC_ALL=C.UTF-8 # ${#t} counts characters
 KEY=$(unique_number)
-while IFS='|' read -r form widget server_limit call column rows subject; do
+while IFS='|' read -r form widget parameter server_limit call column rows subject; do
     ui=$(ui_max "$form" "$widget")
     if [[ -n "$ui" ]]; then
         [[ -z "$server_limit" ]] || fail "$form.$widget has a maxLength ($ui) now: take $server_limit out of the table"
@@ -103,14 +103,16 @@ while IFS='|' read -r form widget server_limit call column rows subject; do
         # The responsible staff member must exist: one whose RG has the full length.
         [[ $widget == cbRGResp && $n -eq $max ]] &&
             admin_sql -c "insert into funcionario (rg, nome) values ('$value', 'RG longo')" >/dev/null
-        err=$(app_error <<<"$sql")
+        out=$(app_sql 2>&1 >/dev/null <<<"$sql") || true
+        err=$(sed -n 's/^\(psql:[^ ]* \)\{0,1\}ERROR:  //p' <<<"$out" | head -n 1)
+        detail=$(sed -n 's/^\(psql:[^ ]* \)\{0,1\}DETAIL:  //p' <<<"$out" | head -n 1)
         stored=$(admin_sql -c "select count(*) from $found")
         if [[ $n -eq $max ]]; then
             expect_equal "$form.$widget: $n characters are stored as sent" "|1" "$err|$stored"
         else
             # (The password's limit is a rule of its own, 23514, since it has no column.)
-            expect_equal "$form.$widget: $n characters are refused, nothing stored" \
-                "$subject no máximo $max caracteres.|0" "${err#2[23][0-9]?[0-9]: }|$stored"
+            expect_equal "$form.$widget: $n characters are refused about $parameter, nothing stored" \
+                "$subject no máximo $max caracteres.|recusa($parameter)|0" "${err#2[23][0-9]?[0-9]: }|$detail|$stored"
         fi
     done
 done <<<"$CASES"

@@ -65,10 +65,20 @@ dat_saidap|$(detento "Q1" "'Nome'" "$BIRTH" "$ENTRY" "'2021-03-01'" 70 1.7 T "$C
 pesop|$(detento "Q1" "'Nome'" "$BIRTH" "$ENTRY" NULL -1 1.7 T "$C")
 alturap|$(detento "Q1" "'Nome'" "$BIRTH" "$ENTRY" NULL 70 "'NaN'" T "$C")
 numcelap|$(detento "Q1" "'Nome'" "$BIRTH" "$ENTRY" NULL 70 1.7 T "$NOCELL")
+login|select splogin(E'v$L\\u00A0x', 'Nome', 'abc')
+rgp|$(detento "Q'||chr(8203)||'1" "'Nome'" "$BIRTH" "$ENTRY" NULL 70 1.7 T "$C")
+dat_nascp|$(detento "Q1" "'Nome'" "'-infinity'" "$ENTRY" NULL 70 1.7 T "$C")
+dat_nascp|$(detento "Q1" "'Nome'" "'1899-12-31'" "$ENTRY" NULL 70 1.7 T "$C")
+dat_entradap|$(detento "Q1" "'Nome'" "$BIRTH" "'infinity'" NULL 70 1.7 T "$C")
+dat_entradap|$(detento "Q1" "'Nome'" "$BIRTH" "localtimestamp + interval '2 days'" NULL 70 1.7 T "$C")
+dat_saidap|$(detento "Q1" "'Nome'" "$BIRTH" "$ENTRY" "'infinity'" 70 1.7 T "$C")
+graupericulosidadep|$(detento "Q1" "'Nome'" "$BIRTH" "$ENTRY" NULL 70 1.7 T "$C" | sed "s/'Pedreiro', 2,/'Pedreiro', 5,/")
 CASES
 
 # An inmate without its psychological record: the rule is about no field.
 expect_equal "no record" "recusa()" "$(detail "select spcaddetento('Q2', 'Nome', 'Vulgo', 'M', $BIRTH, 'Recife',
     'Pai', 'Mãe', $ENTRY, NULL, 'Resp', 'Cond', 70, 1.7, 'Parda', 'T', 'Castanhos', 'Preto', 'Pedreiro', 2,
     'Sinal', 'Nenhuma', $C)")"
+# A record committed without its inmate: refused at the commit, about no field.
+expect_equal "a record alone" "recusa()" "$(detail "$FICHA")"
 finish
