@@ -145,9 +145,11 @@ CREATE CONSTRAINT TRIGGER ficha_psico_com_detento
     AFTER INSERT ON ostravel.ficha_psico DEFERRABLE INITIALLY DEFERRED
     FOR EACH ROW EXECUTE FUNCTION ostravel.ficha_psico_exige_detento();
 
--- Every login of the installation gets a connection limit (roles.sql gives new ones 10).
+-- Every login of the installation gets a connection limit (roles.sql gives new ones 10): the
+-- members of its group, the one it had before as well when the upgrade gives it new roles.
 RESET ROLE;
 SELECT format('ALTER ROLE %I CONNECTION LIMIT 10', r.rolname)
   FROM pg_roles r JOIN pg_auth_members m ON m.member = r.oid
- WHERE m.roleid = to_regrole(:'group_role') AND r.rolcanlogin AND r.rolconnlimit = -1 \gexec
+ WHERE m.roleid IN (to_regrole(:'group_role'), to_regrole(nullif(:'old_group', '')))
+   AND r.rolcanlogin AND r.rolconnlimit = -1 \gexec
 SET ROLE :"owner_role";
