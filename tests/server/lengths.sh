@@ -2,7 +2,8 @@
 # Every text a form sends has the length of its form field on the server: the field's maxLength
 # in the form's .ui (or the server's own limit where the field has none) is taken with exactly
 # that many characters, stored as sent, and one character more is refused with the length's
-# Portuguese message, storing nothing; the column holds that length.
+# Portuguese message, storing nothing; the column holds that length. (The password reaches the
+# server as its hash: the data module refuses one longer than its field.)
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 FORMS="$(dirname "${BASH_SOURCE[0]}")/../../forms"
 
@@ -43,9 +44,8 @@ CASES=$(
 uCadastroLocalizacao|edtNomeLocalizacao|nomelocalizp|100|select spcadlocalizacao(@K, @V)|localizacao.nome|localizacao where numlocaliz = @K|O nome da localização deve ter
 uCadastroSetores|edtNomeSetor|nomep|100|select spcadsetor(@K, @V, '$L')|setor.nome|setor where numsetor = @K|O nome do setor deve ter
 uCadastrarCela|cbRGResp|rgresponsavelp|20|select spcadcela(@K, 2, 'N', @V, '$L')|cela.rgresponsavel|cela where numcela = @K|O RG do responsável deve ter
-uCadastrarLogin|edtLogin|login|50|select splogin(@V, 'Nome', 'abc')|-|usuario where login = @V|O login do usuário deve ter
-uCadastrarLogin|edtNome|nome||select splogin('n@K', @V, 'abc')|usuario.nome|usuario where login = 'n@K'|O nome do usuário deve ter
-uCadastrarLogin|mskPassword|pass||select splogin('p@K', 'Nome', @V)|-|usuario where login = 'p@K' and pgcrypto.crypt(@V, senha_hash) = senha_hash|A senha deve ter
+uCadastrarLogin|edtLogin|login|50|select splogin(@V, 'Nome', '$HASH_ABC')|-|usuario where login = @V|O login do usuário deve ter
+uCadastrarLogin|edtNome|nome||select splogin('n@K', @V, '$HASH_ABC')|usuario.nome|usuario where login = 'n@K'|O nome do usuário deve ter
 uCadastrarDetento|cbEscolaridade|escolaridadep|50|$(inmate_call ficha 0)|ficha_psico.escolaridade|$INMATE and f.escolaridade = @V|A escolaridade deve ter
 uCadastrarDetento|cbEstCivil|estadocivilp|50|$(inmate_call ficha 1)|ficha_psico.estado_civil|$INMATE and f.estado_civil = @V|O estado civil deve ter
 uCadastrarDetento|edtObs|obs_medicasp||$(inmate_call ficha 2)|ficha_psico.obs_medicas|$INMATE and f.obs_medicas = @V|As observações médicas devem ter
@@ -110,7 +110,6 @@ while IFS='|' read -r form widget parameter server_limit call column rows subjec
         if [[ $n -eq $max ]]; then
             expect_equal "$form.$widget: $n characters are stored as sent" "|1" "$err|$stored"
         else
-            # (The password's limit is a rule of its own, 23514, since it has no column.)
             expect_equal "$form.$widget: $n characters are refused about $parameter, nothing stored" \
                 "$subject no máximo $max caracteres.|recusa($parameter)|0" "${err#2[23][0-9]?[0-9]: }|$detail|$stored"
         fi

@@ -146,7 +146,7 @@ expect_equal "the refused calls stored nothing" "0" "$(admin_sql -c "$STORED")"
 while IFS='|' read -r what sql; do
     expect_equal "accepted: $what" "" "$(app_error <<<"$sql")"
 done <<CASES
-a plain space inside a login|select splogin('x$L ana', 'Nome', 'abc')
+a plain space inside a login|select splogin('x$L ana', 'Nome', '$HASH_ABC')
 a plain space inside an RG|$(detento "H $((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
 born on the first day of 1900|$(detento "I$((C % 100000))" "'1900-01-01 00:00:00'" "$OK_ENTRY" NULL T9 "$C")
 an entry 23 hours from now|$(detento "J$((C % 100000))" "$OK_BIRTH" "localtimestamp + interval '23 hours'" NULL T9 "$C")
