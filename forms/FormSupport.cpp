@@ -1,5 +1,7 @@
 #include "forms/FormSupport.h"
 
+#include "forms/Registration.h"
+
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBTables.h"
@@ -55,5 +57,7 @@ void ShowDatabaseError(const EDBEngineError& error, const QString& formText,
             }
         }
     }
-    MessageDlg(formText + u'\n' + ClerkReason(error), mtError, mbOK, 0);
+    const auto* outcome = dynamic_cast<const ERegistrationOutcome*>(&error);
+    MessageDlg(formText + u'\n' + (outcome ? outcome->ClerkText() : ClerkReason(error)), mtError,
+               mbOK, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
+#include "forms/Registration.h"
 #include "platform/db/DBTables.h"
 
 TfrmCadastroCelas* frmCadastroCelas = nullptr;
@@ -49,7 +50,7 @@ void TfrmCadastroCelas::btnCadastrarClick() {
         sp.Param(3).SetAsString(cbRGResp->Text());
         // The location goes as text: the server decides whether it is a number.
         sp.Param(4).SetAsString(cbLocalizacaoCela->Text());
-        sp.ExecProc();
+        RunRegistration(*dmbd2->dm, {&sp});
         // A successful registration shows nothing.
     } catch (const EDBEngineError& e) {
         ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,

@@ -4,6 +4,7 @@
 
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
+#include "forms/Registration.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/Dialogs.h"
@@ -142,10 +143,7 @@ void TfrmCadastrarDetento::btnCadastrarClick() {
         detento.Param(22).SetAsInteger(FieldToInt(cbCela, cbCela->Text()));
 
         // Both records or neither: the psychological record never stays without its inmate.
-        TransactionGuard transaction(*dmbd2->dm);
-        ficha.ExecProc();
-        detento.ExecProc();
-        transaction.Commit();
+        RunRegistration(*dmbd2->dm, {&ficha, &detento});
         ShowMessage(u"Detento Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
         ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,

@@ -4,6 +4,7 @@
 
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
+#include "forms/Registration.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/Dialogs.h"
 
@@ -39,7 +40,7 @@ void TfrmCadastrarUsuario::bntCadastrarClick() {
         sp.Param(0).SetAsString(edtLogin->Text());
         sp.Param(1).SetAsString(edtNome->Text());
         sp.Param(2).SetAsString(mskPassword->Text());
-        sp.ExecProc();
+        RunRegistration(*dmbd2->dm, {&sp});
         ShowMessage(u"Usuário Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
         ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,

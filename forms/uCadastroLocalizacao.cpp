@@ -4,6 +4,7 @@
 
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
+#include "forms/Registration.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/Dialogs.h"
 
@@ -34,7 +35,7 @@ void TfrmCadastrolocalizacao::btnCadastrarLocalizacaoClick() {
         TStoredProc& sp = *dmbd2->spCadLocaliz;
         sp.Param(0).SetAsInteger(FieldToInt(edtNumeroLocalizacao, edtNumeroLocalizacao->Text()));
         sp.Param(1).SetAsString(edtNomeLocalizacao->Text());
-        sp.ExecProc();
+        RunRegistration(*dmbd2->dm, {&sp});
         ShowMessage(u"Localização Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
         // Lower-case "banco de dados" on this form only.

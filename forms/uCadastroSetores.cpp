@@ -4,6 +4,7 @@
 
 #include "data/uDM.h"
 #include "forms/FormSupport.h"
+#include "forms/Registration.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/Dialogs.h"
 
@@ -42,7 +43,7 @@ void TfrmCadastroSetores::btnCadastrarClick() {
         sp.Param(1).SetAsString(edtNomeSetor->Text());
         // Read last although first in tab order; passed as an integer.
         sp.Param(2).SetAsInteger(FieldToInt(cbNumLocSetor, cbNumLocSetor->Text()));
-        sp.ExecProc();
+        RunRegistration(*dmbd2->dm, {&sp});
         ShowMessage(u"Setor Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
         ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,

@@ -106,7 +106,8 @@ TDatabase::TDatabase(QObject* owner, const QString& name) : TComponent(owner, na
 }
 
 TDatabase::~TDatabase() {
-    Databases().removeOne(this);
+    if (listed_)
+        Databases().removeOne(this);
     // A query still open (its owner destroys the connection first) gives its statement back
     // while the connection is there.
     while (!openQueries_.empty())
@@ -128,28 +129,54 @@ TDatabase* TDatabase::Find(const QString& databaseName) {
     return nullptr;
 }
 
+std::unique_ptr<TDatabase> TDatabase::Twin() const {
+    auto twin = std::make_unique<TDatabase>(nullptr, objectName());
+    Databases().removeOne(twin.get());
+    twin->listed_ = false;
+    twin->AliasName = AliasName;
+    twin->KeepConnection = false;
+    twin->LoginPrompt = LoginPrompt;
+    twin->SessionName = SessionName;
+    twin->Params = Params;
+    twin->LoginTimeout = LoginTimeout;
+    twin->StatementTimeout = StatementTimeout;
+    twin->BeforeConnect = BeforeConnect;
+    return twin;
+}
+
+void TDatabase::RunBeforeConnect() {
+    if (BeforeConnect) {
+        const auto settingsProblem = [](EDBEngineError e) {
+            e.MarkSettingsProblem();
+            return e;
+        };
+        try {
+            BeforeConnect(*this);
+        } catch (EDBEngineError& e) {
+            e.MarkSettingsProblem();
+            throw;
+        } catch (const Exception& e) {
+            throw settingsProblem(EDBEngineError(e.Message()));
+        } catch (const std::exception& e) {
+            throw settingsProblem(EDBEngineError(QString::fromLocal8Bit(e.what())));
+        }
+    }
+}
+
+void TDatabase::LoadSettings() {
+    Logged(this, LogName(), [&] {
+        RunBeforeConnect();
+        BeforeConnect = nullptr;
+    });
+}
+
 odbc::Connection& TDatabase::Acquire() {
     if (broken_ && users_ == 0) {
         connection_.reset();
         broken_ = false;
     }
     if (!connection_) {
-        if (BeforeConnect) {
-            const auto settingsProblem = [](EDBEngineError e) {
-                e.MarkSettingsProblem();
-                return e;
-            };
-            try {
-                BeforeConnect(*this);
-            } catch (EDBEngineError& e) {
-                e.MarkSettingsProblem();
-                throw;
-            } catch (const Exception& e) {
-                throw settingsProblem(EDBEngineError(e.Message()));
-            } catch (const std::exception& e) {
-                throw settingsProblem(EDBEngineError(QString::fromLocal8Bit(e.what())));
-            }
-        }
+        RunBeforeConnect();
         ConnectionOptions options = ReadConnectionOptions(AliasName, Params);
         options.loginTimeout = std::max(0, LoginTimeout);
         options.statementTimeout = std::max(0, StatementTimeout);
@@ -483,10 +510,23 @@ QString TStoredProc::LogName() const {
 }
 
 void TStoredProc::ExecProc() {
-    Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] { Execute(); });
+    Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] { Execute(false); });
 }
 
-void TStoredProc::Execute() {
+QString TStoredProc::ExecFunction() {
+    return Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] { return Execute(true); });
+}
+
+std::unique_ptr<TStoredProc> TStoredProc::Twin(TDatabase& database) const {
+    auto twin = std::make_unique<TStoredProc>(nullptr, objectName());
+    twin->Database = &database;
+    twin->StoredProcName = StoredProcName;
+    twin->ValueToSend = ValueToSend;
+    twin->params_ = params_;
+    return twin;
+}
+
+QString TStoredProc::Execute(bool readValue) {
     if (StoredProcName.trimmed().isEmpty())
         throw EDBEngineError(u"%1: no stored procedure name"_qs.arg(objectName()),
                              QStringLiteral("HY000"));
@@ -523,10 +563,11 @@ void TStoredProc::Execute() {
         }
     }
     TDatabase::Lease lease(db);
-    lease.Run([&] {
+    return lease.Run([&] {
         odbc::Call call(*lease, CallText(), sent.size());
         for (size_t i = 0; i < sent.size(); ++i)
             BindParam(call, i, sent[i]);
         call.Execute();
+        return readValue ? call.FirstValue() : QString();
     });
 }

@@ -98,6 +98,14 @@ public:
     // The open TDatabase with this DatabaseName (case-insensitive), or null.
     static TDatabase* Find(const QString& databaseName);
 
+    // A database with the same data source, settings, time limits and BeforeConnect, closed and
+    // unknown to Find: a connection of its own for work done on another thread (made on the
+    // GUI thread, then used and destroyed by that one thread alone).
+    std::unique_ptr<TDatabase> Twin() const;
+    // Runs BeforeConnect now (its failure is the connect's, logged) and no more at the connect:
+    // the settings, time limits included, are then known before a twin goes to its thread.
+    void LoadSettings();
+
 private:
     // Used by TQuery and TStoredProc: take the connection (opening it if needed) and give it back.
     odbc::Connection& Acquire();
@@ -105,6 +113,7 @@ private:
     class Lease; // holds the connection for one use
 
     QString LogName() const; // how the log names the connection
+    void RunBeforeConnect();
     void CloseIfIdle();
     void EndTransaction(bool commit);
 
@@ -116,6 +125,7 @@ private:
     bool inTransaction_ = false;
     bool explicitOpen_ = false; // Open() holds the connection until Close()
     bool broken_ = false;       // to be dropped as soon as no one uses it
+    bool listed_ = true;        // in the list that Find searches (never a twin)
 };
 
 // Rolls back on destruction unless committed.
@@ -183,10 +193,16 @@ public:
     std::function<TParam::Value(const TParam&)> ValueToSend;
 
     void ExecProc();
+    // Executes a function that returns one value, and gives that value as text (NULL as a null
+    // QString).
+    QString ExecFunction();
     QString CallText() const; // {CALL NAME(?, ...)}
+
+    // The same call (name and parameter values, as assigned now) over another database.
+    std::unique_ptr<TStoredProc> Twin(TDatabase& database) const;
 
 private:
     QString LogName() const; // how the log names the call
-    void Execute();
+    QString Execute(bool readValue);
     std::deque<TParam> params_; // references to earlier parameters stay valid
 };

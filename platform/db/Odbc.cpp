@@ -533,4 +533,19 @@ void Call::Execute() {
     Check(SQLExecute(state_->stmt), SQL_HANDLE_STMT, state_->stmt);
 }
 
+QString Call::FirstValue() {
+    const SQLHSTMT stmt = state_->stmt;
+    const SQLRETURN rc = SQLFetch(stmt);
+    if (rc == SQL_NO_DATA)
+        return QString();
+    Check(rc, SQL_HANDLE_STMT, stmt);
+    SQLWCHAR buffer[64];
+    SQLLEN ind = 0;
+    Check(SQLGetData(stmt, 1, SQL_C_WCHAR, buffer, sizeof buffer, &ind), SQL_HANDLE_STMT, stmt);
+    if (ind == SQL_NULL_DATA)
+        return QString();
+    const qsizetype capacity = qsizetype(std::size(buffer)) - 1;
+    return FromWide(buffer, (ind == SQL_NO_TOTAL || ind / 2 > capacity) ? capacity : ind / 2);
+}
+
 } // namespace odbc

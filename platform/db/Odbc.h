@@ -92,6 +92,9 @@ public:
     void BindNull(size_t index, Kind declared);
 
     void Execute();
+    // After Execute: the first column of the result's first row as text (a function's value,
+    // short); NULL, or no row, as a null QString.
+    QString FirstValue();
 
 private:
     struct State;

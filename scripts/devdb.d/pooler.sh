@@ -23,7 +23,8 @@ stop_pooler() {
 # connections. Clients log in with SCRAM against the application role's verifier, copied from the
 # server into the pooler's auth_file (no password in the clear on disk); PgBouncer then logs in to
 # the server with the client's own SCRAM proof. DIR/pooler/odbc.ini holds the data source through
-# the pooler (and varzelia_admin, direct). POOLER_POOL_SIZE: server connections (default 20).
+# the pooler (and varzelia_admin, direct). POOLER_POOL_SIZE: server connections (default 20);
+# POOLER_QUERY_TIMEOUT: seconds after which the pooler ends a query (default 30).
 cmd_pooler() {
     take_lock
     server_running || die "no server runs in $DIR: start it first (devdb start)"
@@ -59,6 +60,9 @@ server_reset_query_always = ${POOLER_RESET_ALWAYS:-1}
 ; A client idle inside a transaction holds its keys against everyone else's registrations.
 idle_transaction_timeout = 10
 default_pool_size = ${POOLER_POOL_SIZE:-20}
+# The statement limit the logins cannot lift (a role setting each login may reset for itself):
+# the pooler ends a query after it, and the programs resolve what became of the call.
+query_timeout = ${POOLER_QUERY_TIMEOUT:-30}
 max_client_conn = 2000
 logfile = $POOLER_DIR/pgbouncer.log
 pidfile = $POOLER_DIR/pgbouncer.pid

@@ -31,7 +31,8 @@ namespace {
 
 // The forms' database error text and, below it, what happened, in the clerk's words.
 const QString kDbError = u"error: Problemas com o Banco de Dados"_qs;
-const QString kLost = u"A conexão com o servidor caiu."_qs;
+// A call that lost its connection is resolved on a new one: the box says what the server has.
+const QString kLost = u"A conexão com o servidor caiu: nada foi gravado."_qs;
 const QString kNoAnswer = u"O servidor não respondeu dentro do tempo limite."_qs;
 const QString kNotReached = u"O servidor não foi alcançado."_qs;
 
