@@ -60,8 +60,8 @@ server_reset_query_always = ${POOLER_RESET_ALWAYS:-1}
 ; A client idle inside a transaction holds its keys against everyone else's registrations.
 idle_transaction_timeout = 10
 default_pool_size = ${POOLER_POOL_SIZE:-20}
-# The statement limit the logins cannot lift (a role setting each login may reset for itself):
-# the pooler ends a query after it, and the programs resolve what became of the call.
+; The statement limit the logins cannot lift (a role setting each login may reset for itself):
+; the pooler ends a query after it, and the programs resolve what became of the call.
 query_timeout = ${POOLER_QUERY_TIMEOUT:-30}
 max_client_conn = 2000
 logfile = $POOLER_DIR/pgbouncer.log
