@@ -1,5 +1,6 @@
 # What scripts/bench's figures share: the build, the private database, the X server, the driver
 # that times windows from outside, medians and the report lines. Sourced by scripts/bench.
+# shellcheck disable=SC2034 # the variables set here are read by the figures, sourced after it
 
 BUILD="${BENCH_BUILD_DIR:-$ROOT/build-bench}"
 ORVANTO="$BUILD/app/Orvanto"

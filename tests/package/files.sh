@@ -70,6 +70,7 @@ for page in Orvanto Quelbrin ostravel-dsn; do
     [[ "$(tail -n 1 <<<"$text")" =~ ^"ostravel $VERSION"[[:space:]] ]] || fail "$page(1) footer: $(tail -n 1 <<<"$text")"
 done
 orvanto=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$ROOT/usr/share/man/man1/Orvanto.1.gz" 2>/dev/null | col -b)
+# shellcheck disable=SC2088 # "~/.config/..." is the text the page shows, not a path to expand
 for word in OSTRAVEL_CONFIG OSTRAVEL_DB_USER OSTRAVEL_DB_PASSWORD varzelia_odbc_dbgrad \
     "~/.config/ostravel/connection.ini" /etc/xdg/ostravel/connection.ini ostravel.db \
     ostravel.settings "Problemas com o Banco de Dados" QT_LOGGING_RULES; do

@@ -1,5 +1,6 @@
 # Helpers of the package tests: the package built by package_build, unpacked into a root of the
 # test's own that every user (postgres included) may read.
+# shellcheck disable=SC2034 # the variables set here are read by the tests that source it
 set -euo pipefail
 readonly PACKAGE_DIR="$1"
 WORK=$(mktemp -d)

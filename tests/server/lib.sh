@@ -2,6 +2,7 @@
 # programs use) or as the administrator (over the cluster's socket), through the services and the
 # password file that devdb publishes (DIR/pg_service.conf, DIR/pgpass): no password on a command
 # line.
+# shellcheck disable=SC2034,SC2120 # variables and function arguments are for the tests that source it
 set -euo pipefail
 
 : "${OSTRAVEL_TEST_DBDIR:?the database tests run under ctest, which starts the cluster}"
