@@ -23,9 +23,11 @@ rounds() {
     if [[ $QUICK -eq 1 ]]; then echo "$2"; else echo "$1"; fi
 }
 
+# bench_cleanup [RC]: ends what the bench started and exits with RC (by default the status the
+# script was leaving with). Cleanup goes on past a command that fails (a process already gone).
 bench_cleanup() {
-    local rc=$? i
-    set +e # every step runs, whichever fails
+    local rc=${1:-$?} i
+    set +e
     [[ -n "$XD_PID" ]] && kill "$XD_PID" 2>/dev/null
     for ((i = ${#STARTED[@]} - 1; i >= 0; i--)); do
         kill "${STARTED[i]}" 2>/dev/null || true

@@ -18,6 +18,14 @@ scale_cleanup() {
     fi
 }
 
+# On exit: the scale cluster, then what bench_cleanup ends, with the status the bench exits with.
+scale_exit() {
+    local rc=$?
+    set +e
+    scale_cleanup
+    bench_cleanup "$rc"
+}
+
 scale_sql() {
     PGSERVICEFILE="$SCALE_DIR/pg_service.conf" PGPASSFILE="$SCALE_DIR/pgpass" \
         psql -X -q -At -v ON_ERROR_STOP=1 -d service=admin -c "$1"
@@ -25,7 +33,7 @@ scale_sql() {
 
 scale_setup() {
     SCALE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/bench-scale.XXXXXX")
-    trap 'scale_cleanup; bench_cleanup' EXIT
+    trap scale_exit EXIT
     "$ROOT/scripts/devdb" start "$SCALE_DIR" 2>>"$BENCH_TMP/devdb.log" ||
         bench_die "the scale cluster does not start: $(cat "$BENCH_TMP/devdb.log")"
     scale_sql "ALTER SYSTEM SET max_connections = 100" >/dev/null
