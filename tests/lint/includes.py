@@ -7,7 +7,10 @@ layer whose "Links" column says "QtCore only" includes no header of another Qt m
 Widgets" none of QtWidgets, "never ODBC" no ODBC header. Besides: the ODBC headers (sql.h and its
 kin) stay inside platform/db, where the layer's Odbc.h stays too (tests and benchmarks that call
 ODBC themselves may include sql.h, never Odbc.h); our headers are included from the root by their
-folder; a form's generated ui_NAME.h and moc_NAME.cpp are included by its NAME.cpp alone.
+folder; a form's generated ui_NAME.h and moc_NAME.cpp are included by its NAME.cpp alone. Inside
+the windowing layer the controls and dialogs sit below the forms: no file of platform/ui but the
+forms' own and what screen readers see of them includes Forms.h, and the combo box's item store
+includes no Qt Widgets header.
 Prints one line per breach and exits 1 when there is any."""
 
 import pathlib
@@ -26,6 +29,11 @@ SHORT = {
 OTHERS = ("tests", "bench", "fuzz")
 ODBC_HEADERS = {"sql.h", "sqlext.h", "sqltypes.h", "sqlucode.h", "odbcinst.h"}
 ODBC_LAYER_HEADER = "platform/db/Odbc.h"
+FORMS_HEADER = "platform/ui/Forms.h"
+# The files of platform/ui above its controls and dialogs: the only ones that include Forms.h.
+ABOVE_CONTROLS = {"platform/ui/Forms.h", "platform/ui/Forms.cpp", "platform/ui/Accessibility.cpp"}
+# Files of platform/ui without widgets.
+WITHOUT_WIDGETS = ("platform/ui/ComboItems.",)
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -104,6 +112,11 @@ def main():
                 if header == ODBC_LAYER_HEADER and not name.startswith("platform/db/"):
                     breaches.append(f"{where}: the ODBC layer's header outside platform/db")
                     continue
+                if (header == FORMS_HEADER and name.startswith("platform/ui/")
+                        and name not in ABOVE_CONTROLS):
+                    breaches.append(f"{where}: the controls and dialogs reach the application "
+                                    "through AppServices.h, not Forms.h")
+                    continue
                 if folder is None:
                     continue
                 target = next((f for f in sorted(layers, key=len, reverse=True)
@@ -130,6 +143,8 @@ def main():
                 breaches.append(f"{where}: {folder} uses QtCore only, this is {module}")
             elif "never Qt Widgets" in links and module == "QtWidgets":
                 breaches.append(f"{where}: {folder} never uses Qt Widgets")
+            elif name.startswith(WITHOUT_WIDGETS) and module == "QtWidgets":
+                breaches.append(f"{where}: the combo box's item store is a model without widgets")
     for breach in breaches:
         print(breach)
     print(f"{len(files)} files checked, {len(breaches)} breaches")
