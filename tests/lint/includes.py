@@ -7,7 +7,8 @@ layer whose "Links" column says "QtCore only" includes no header of another Qt m
 Widgets" none of QtWidgets, "never ODBC" no ODBC header. Besides: the ODBC headers (sql.h and its
 kin) stay inside platform/db, where the layer's Odbc.h stays too (tests and benchmarks that call
 ODBC themselves may include sql.h, never Odbc.h); our headers are included from the root by their
-folder; a form's generated ui_NAME.h and moc_NAME.cpp are included by its NAME.cpp alone. Inside
+folder; a form's generated ui_NAME.h and moc_NAME.cpp are included by its NAME.cpp alone (the
+benchmarks generate plain headers of the same names from copies of the .ui files). Inside
 the windowing layer the controls and dialogs sit below the forms: no file of platform/ui but the
 forms' own and what screen readers see of them includes Forms.h, and the combo box's item store
 includes no Qt Widgets header.
@@ -103,7 +104,8 @@ def main():
                 generated = re.fullmatch(r"(ui_(\w+)\.h|moc_(\w+)\.cpp)", header)
                 if generated:
                     stem = generated.group(2) or generated.group(3)
-                    if path.name != stem + ".cpp":
+                    # The benchmarks compile plain copies of the forms' .ui files of their own.
+                    if path.name != stem + ".cpp" and not name.startswith("bench/"):
                         breaches.append(f"{where}: generated for {stem}.cpp, included elsewhere")
                     continue
                 if not header.startswith(ours):

@@ -32,6 +32,7 @@ cases=(
     'platform/ui/StdCtrls.cpp|#include "platform/ui/AppServices.h"|'
     'forms/B.cpp|#include "platform/ui/Forms.h"|'
     'forms/uA.cpp|#include "ui_uA.h"|'
+    'bench/Plain.cpp|#include "ui_uA.h"|'
     'forms/uC.cpp|#include "moc_uC.cpp"|'
     'app/A.cpp|#include "platform/core/Conversions.h"|'
     'platform/db/B.cpp|#include <sql.h>|'

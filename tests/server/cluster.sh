@@ -62,6 +62,7 @@ own_login() {
         printf '127.0.0.1:%s:*:%s:%s\n' "$OWN_PORT" "$1" "$2" >>"$OWN_DIR/login-pgpass"
     )
 }
+# shellcheck disable=SC2120 # the tests that source this file pass psql's arguments
 login_sql() {
     PGPASSFILE="$OWN_DIR/login-pgpass" "$PGBIN/psql" -X -q -A -t -v ON_ERROR_STOP=1 -h 127.0.0.1 \
         -p "$OWN_PORT" -U "$OWN_LOGIN" -d ostravel "$@"

@@ -173,7 +173,8 @@ TEST_F(UserForm, APasteHoldingAControlCharacterIsRefusedAndTheTypedTextIsStored)
               std::vector<QString>{u"message: Usuário Cadastrado com sucesso!"_qs});
     EXPECT_EQ(AdminScalar(u"select nome from ostravel.usuario where login = ?"_qs, {login}),
               u"Maria"_qs);
-    EXPECT_EQ(AdminScalar(u"select case when pgcrypto.crypt(?, overlay(senha_hash placing '$2a$' from 1)) = overlay(senha_hash placing '$2a$' from 1) then "
+    EXPECT_EQ(AdminScalar(u"select case when pgcrypto.crypt(?, overlay(senha_hash placing '$2a$' "
+                          u"from 1)) = overlay(senha_hash placing '$2a$' from 1) then "
                           "'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
                           {password, login}),
               u"match"_qs);
