@@ -1,6 +1,7 @@
 // Quelbrin's start-up, run whole in a child process: the user form is the main window, the data
 // module has no spCadFichaPsico, nothing connects, the arguments are ignored, Esc and Enter end
-// nothing, and "&Sair" and the close box both end the program with exit code 0.
+// nothing, the windows belong to its desktop entry with its icon, and "&Sair" and the close box
+// both end the program with exit code 0.
 
 #include "data/uDM.h"
 #include "forms/uCadastrarLogin.h"
@@ -23,6 +24,9 @@ void ProbeWhenTheLoopRuns() {
     Report(u"connected=%1"_qs.arg(dmbd2->dm->Connected() ? 1 : 0));
     Report(u"direction=%1"_qs.arg(
         QGuiApplication::layoutDirection() == Qt::LeftToRight ? u"ltr"_qs : u"rtl"_qs));
+    // The desktop entry the shell matches its windows to, and the window's 48x48 icon.
+    Report(u"desktop=%1 icon=%2"_qs.arg(QGuiApplication::desktopFileName())
+               .arg(form->windowIcon().pixmap(QSize(48, 48)).width()));
     for (QWidget* target :
          {static_cast<QWidget*>(form->edtLogin), static_cast<QWidget*>(form->bntCadastrar),
           static_cast<QWidget*>(form->btnSair)}) {
@@ -49,6 +53,7 @@ TEST(QuelbrinStartup, TheUserFormIsTheMainWindowAndSairOrTheCloseBoxEndsWithExit
         // Destroyed in reverse creation order: the form was created first.
         EXPECT_EQ(report, (QStringList{u"main=user form"_qs, u"fichaPsico=none"_qs,
                                        u"login=SPLOGIN"_qs, u"connected=0"_qs, u"direction=ltr"_qs,
+                                       u"desktop=example.ostravel.Quelbrin icon=48"_qs,
                                        u"visible=frmCadastrarUsuario"_qs, u"dialogs=0"_qs,
                                        u"destroyed=Tdmbd2"_qs, u"destroyed=TfrmCadastrarUsuario"_qs,
                                        u"exit=0"_qs}));
