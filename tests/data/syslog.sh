@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # syslog.sh LOG_PROBE: a failure's log line also reaches the system log through syslog(3), with
 # the program's name and process id, received by a listener of the test's own bound at /dev/log
-# in a private mount namespace (the machine's own /dev/log is never touched).
+# in a private mount namespace (tests/common/private-syslog.sh).
 set -euo pipefail
 readonly PROBE="$1"
 
@@ -9,9 +9,8 @@ if [[ "${2:-}" != --inside ]]; then
     TMP=$(mktemp -d)
     trap 'rm -rf "$TMP"' EXIT
     chmod 755 "$TMP"
-    ns=(unshare --mount --propagation private)
-    [[ $(id -u) -eq 0 ]] || ns=(unshare --map-root-user --mount --propagation private)
-    "${ns[@]}" bash "$0" "$PROBE" --inside "$TMP"
+    bash "$(dirname "${BASH_SOURCE[0]}")/../common/private-syslog.sh" "$TMP/received" \
+        bash "$0" "$PROBE" --inside "$TMP"
     exit
 fi
 readonly TMP="$3"
@@ -20,42 +19,6 @@ fail() {
     echo "FAIL: $*" >&2
     FAILED=1
 }
-
-# A /dev of the namespace's own: the devices a program needs, and room for a socket named log.
-mkdir "$TMP/dev"
-mount --rbind /dev "$TMP/dev"
-mount -t tmpfs -o mode=755 tmpfs /dev
-for n in null zero full random urandom tty; do
-    [[ -e "$TMP/dev/$n" ]] || continue
-    touch "/dev/$n"
-    mount --bind "$TMP/dev/$n" "/dev/$n"
-done
-for d in pts shm; do
-    mkdir "/dev/$d"
-    [[ ! -d "$TMP/dev/$d" ]] || mount --rbind "$TMP/dev/$d" "/dev/$d"
-done
-ln -s /proc/self/fd /dev/fd
-for i in 0:stdin 1:stdout 2:stderr; do ln -s "/proc/self/fd/${i%%:*}" "/dev/${i#*:}"; done
-
-# The listener: every datagram on /dev/log, one per line.
-/usr/bin/python3 - "$TMP/received" <<'PY' &
-import os, socket, sys
-s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-s.bind("/dev/log")
-os.chmod("/dev/log", 0o666)
-open(sys.argv[1] + ".ready", "w").close()
-with open(sys.argv[1], "ab", buffering=0) as f:
-    while True:
-        f.write(s.recv(65536).rstrip(b"\n") + b"\n")
-PY
-listener=$!
-trap 'kill $listener 2>/dev/null || true' EXIT
-for _ in $(seq 600); do
-    [[ -e "$TMP/received.ready" ]] && break
-    sleep 0.1
-done
-[[ -e "$TMP/received.ready" ]] || { echo "FAIL: the listener did not start" >&2; exit 1; }
-touch "$TMP/received"
 
 # received COUNT: waits until COUNT datagrams arrived (or a minute went by); prints them.
 received() {

@@ -18,4 +18,10 @@ SMOKE_QUELBRIN_CLASS=$(desktop_key example.ostravel.Quelbrin.desktop StartupWMCl
 export SMOKE_ORVANTO_CLASS SMOKE_QUELBRIN_CLASS
 # The icon theme of the unpacked package, as an installed one is found in /usr/share.
 export XDG_DATA_DIRS="$ROOT/usr/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
-bash "$SMOKE" installed "$ROOT/usr/bin/Orvanto" "$ROOT/usr/bin/Quelbrin"
+# The round runs with a system log of its own: the refusal it provokes reaches it too.
+bash "$(dirname "${BASH_SOURCE[0]}")/../common/private-syslog.sh" "$WORK/syslog" \
+    bash "$SMOKE" installed "$ROOT/usr/bin/Orvanto" "$ROOT/usr/bin/Quelbrin"
+lines=$(grep -Ec '^<12>.* Orvanto\[[0-9]+\]: ostravel\.db: .* spCadLocaliz \(SPCADLOCALIZACAO\): SQLSTATE 23505, ' "$WORK/syslog" || true)
+[[ $lines -eq 1 ]] || die "the system log holds $lines lines of the refusal: $(cat "$WORK/syslog")"
+app_password=$(sed -n 's/^password=//p' "$OSTRAVEL_TEST_DBDIR/connection.ini")
+! grep -qF "$app_password" "$WORK/syslog" || die "the password reached the system log"
