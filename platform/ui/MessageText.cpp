@@ -13,6 +13,14 @@ bool IsBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
+// A tab is measured and drawn as this many blanks: the painter would expand it to its own tab
+// stops, wider than the width the line was measured with, and cut the line at the box's edge.
+constexpr int TabBlanks = 4;
+
+QString WithTabsAsBlanks(QString text) {
+    return text.replace(u'\t', QString(TabBlanks, u' '));
+}
+
 } // namespace
 
 MessageText::MessageText(const QString& text, QWidget* parent)
@@ -49,7 +57,9 @@ qreal MessageText::Advance(qsizetype at, qsizetype length) const {
         advances_.assign(0x10000, -1.0f);
     float& cached = advances_[text_[at].unicode()];
     if (cached < 0)
-        cached = float(QFontMetricsF(font()).horizontalAdvance(text_[at]));
+        cached =
+            float(text_[at] == u'\t' ? TabBlanks * QFontMetricsF(font()).horizontalAdvance(u' ')
+                                     : QFontMetricsF(font()).horizontalAdvance(text_[at]));
     return cached;
 }
 
@@ -179,7 +189,7 @@ void MessageText::paintEvent(QPaintEvent* /*event*/) {
         while (length > 0 && IsBlank(text[l.start + length - 1]))
             --length; // hanging blanks are not drawn (a long run of them would cost)
         const int y = int(i * lineHeight - top);
-        painter.drawText(QPoint(0, y + ascent), text.mid(l.start, length));
+        painter.drawText(QPoint(0, y + ascent), WithTabsAsBlanks(text.mid(l.start, length)));
     }
 }
 

@@ -201,3 +201,52 @@ TEST(Dialogs, TheWheelScrollsALongText) {
 }
 
 } // namespace
+
+namespace {
+
+// The rightmost column of a widget's drawing that holds ink (-1 when none).
+int RightmostInk(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+    for (int x = image.width() - 1; x >= 0; --x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background)
+                return x;
+    return -1;
+}
+
+// A line with a tab is drawn as wide as it was measured, so the wrapping keeps it inside the
+// box: the driver's second line, tab-indented, is never cut at the box's edge.
+TEST(Dialogs, ATabIsDrawnAsWideAsItIsMeasured) {
+    const QString texts[] = {
+        u"\tIs the server running on that host and accepting TCP/IP connections?"_qs,
+        u"a\tb\tc"_qs,
+        u"x\t\ty"_qs,
+    };
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        MessageText text(t);
+        const int natural = text.NaturalWidth(100000);
+        text.WrapAt(natural + 200); // room to the right: ink past the measured width shows
+        text.LimitHeight(1000);
+        ASSERT_EQ(text.LineCount(), 1);
+        EXPECT_LE(RightmostInk(text), natural + 1);
+        EXPECT_GT(RightmostInk(text), natural - text.fontMetrics().averageCharWidth() * 3);
+    }
+    // In a box the driver's two lines wrap at its width, every word drawn inside it.
+    auto box = BuildDialogBox(
+        {DialogRequest::Kind::ApplicationError, u"Orvanto"_qs,
+         u"connection to server at \"127.0.0.1\", port 5432 failed: Connection refused\n\tIs the "
+         u"server running on that host and accepting TCP/IP connections?"_qs});
+    MessageText& shown = *box->Text();
+    shown.WrapAt(200);
+    shown.LimitHeight(1000);
+    EXPECT_GT(shown.LineCount(), 3);
+    for (qsizetype i = 0; i < shown.LineCount(); ++i) {
+        QString line = shown.LineText(i).replace(u'\t', u"    "_qs);
+        EXPECT_LE(QFontMetricsF(shown.font()).horizontalAdvance(line.trimmed()), 200.5)
+            << line.toStdString();
+    }
+}
+
+} // namespace
