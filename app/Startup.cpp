@@ -2,6 +2,7 @@
 
 #include "app/uPrinc.h"
 #include "data/ConnectionSettings.h"
+#include "data/FormatLocale.h"
 #include "data/uDM.h"
 #include "forms/uCadastrarCela.h"
 #include "forms/uCadastrarDetento.h"
@@ -37,7 +38,8 @@ int RunOrvanto(int argc, char** argv) {
             u"  --version  print the version and exit\n\n"_qs +
                 SettingsHelp() + u"See Orvanto(1).\n"_qs))
         return *answered;
-    DisableCoreDumps(); // before any password is read
+    DisableCoreDumps();         // before any password is read
+    ApplyFormatLocaleSetting(); // before the forms' date fields are built
     TApplication application(argc, argv);
     CreateOrvantoObjects();
     return Application->Run();

@@ -3,6 +3,7 @@
 #include "forms/Registration.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBTables.h"
 #include "platform/db/Refusal.h"
@@ -34,6 +35,12 @@ int FieldToInt(QWidget* field, const QString& text) {
 
 double FieldToFloat(QWidget* field, const QString& text) {
     return Converted(field, text, [](const QString& t) { return StrToFloat(t); });
+}
+
+void ShowDateOrder(TMaskEdit* field) {
+    const QString order = u"Data no formato %1"_qs.arg(DateFieldOrder(FormatSettings()));
+    field->setToolTip(order);
+    field->setAccessibleDescription(order);
 }
 
 TDateTime FieldToDateTime(TMaskEdit* field) {

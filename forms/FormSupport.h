@@ -22,6 +22,10 @@ void FillLookup(TQuery& query, TComboBox& box);
 // propagates unchanged.
 int FieldToInt(QWidget* field, const QString& text);
 double FieldToFloat(QWidget* field, const QString& text);
+// A date field tells the order it is read in (dd/mm/aaaa, or as the formats in force have it),
+// as its tool tip and its accessible description.
+void ShowDateOrder(TMaskEdit* field);
+
 // A date field's text read: a date with an empty position of its mask (a year of two or three
 // digits, a day of one) fails as a text that is no date, with the date-and-time message.
 TDateTime FieldToDateTime(TMaskEdit* field);

@@ -89,6 +89,8 @@ TfrmCadastrarDetento::TfrmCadastrarDetento(QWidget* owner) : TForm(owner) {
         btnCadastrar = ui.btnCadastrar;
         Button2 = ui.Button2;
         Button3 = ui.Button3;
+        for (TMaskEdit* date : {mskDatNasc, mskDatEnt, mskDatSaida})
+            ShowDateOrder(date);
         InitForm(32, 134, 1012, 649);
         OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
         OnClick(Button2, [this] { ResetEntryFields(); });

@@ -1,6 +1,7 @@
 #include "login_app/QuelbrinStartup.h"
 
 #include "data/ConnectionSettings.h"
+#include "data/FormatLocale.h"
 #include "data/uDM.h"
 #include "forms/uCadastrarLogin.h"
 #include "platform/core/CoreDumps.h"
@@ -39,7 +40,8 @@ int RunQuelbrin(int argc, char** argv) {
             u"  --version  print the version and exit\n\n"_qs +
                 SettingsHelp() + u"See Quelbrin(1).\n"_qs))
         return *answered;
-    DisableCoreDumps(); // before any password is read
+    DisableCoreDumps();         // before any password is read
+    ApplyFormatLocaleSetting(); // before the forms' date fields are built
     TApplication application(argc, argv);
     CreateQuelbrinObjects();
     return Application->Run();

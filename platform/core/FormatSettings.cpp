@@ -1,6 +1,7 @@
 #include "platform/core/FormatSettings.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <optional>
 
@@ -62,6 +63,18 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale) {
 
 TFormatSettings TFormatSettings::FromSystemLocale() {
     return FromLocale(QLocale::system());
+}
+
+QString DateFieldOrder(const TFormatSettings& f) {
+    QStringList parts;
+    QString seen;
+    for (const QChar c : f.ShortDateFormat) {
+        if (seen.contains(c) || (c != u'd' && c != u'm' && c != u'y'))
+            continue;
+        seen += c;
+        parts << (c == u'd' ? u"dd"_qs : c == u'm' ? u"mm"_qs : u"aaaa"_qs);
+    }
+    return parts.join(f.DateSeparator);
 }
 
 const TFormatSettings& FormatSettings() {

@@ -4,6 +4,7 @@
 
 #include "data/uDM.h"
 #include "forms/uCadastrarDetento.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/TextEntry.h"
 #include "tests/common/AdminDb.h"
@@ -621,4 +622,27 @@ TEST_F(InmateForm, TheMouseWheelChangesOnlyTheComboBoxThatHasTheFocus) {
     InsertCell();
     InsertCell();
     WhileShown(fresh, [&] { ExpectWheelChangesOnlyTheFocusedComboBox(fresh, fresh.edtRGDetento); });
+}
+
+// Each date field tells the order it is read in, by its tool tip and to assistive technologies:
+// the order of the formats in force when the form is built (a workstation with American formats
+// reads "01021990" as January 2nd, and says so).
+TEST_F(InmateForm, EveryDateFieldShowsTheOrderItIsReadIn) {
+    struct Case {
+        TFormatSettings formats;
+        QString shown;
+    } cases[] = {
+        {TFormatSettings::Brazilian(), u"Data no formato dd/mm/aaaa"_qs},
+        {TFormatSettings::FromLocale(QLocale(u"en_US"_qs)), u"Data no formato mm/dd/aaaa"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        SetFormatSettings(c.formats);
+        TfrmCadastrarDetento fresh;
+        for (TMaskEdit* date : {fresh.mskDatNasc, fresh.mskDatEnt, fresh.mskDatSaida}) {
+            EXPECT_EQ(date->toolTip(), c.shown) << date->objectName().toStdString();
+            EXPECT_EQ(date->accessibleDescription(), c.shown);
+        }
+    }
+    SetFormatSettings(TFormatSettings::Brazilian());
 }
