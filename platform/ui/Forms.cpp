@@ -8,11 +8,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -139,7 +143,9 @@ struct TForm::Private {
         QPointer<QWidget> field;
         QString before, after; // its text before and after ResetEntryFields
     };
-    std::vector<Cleared> cleared; // what the last ResetEntryFields can put back
+    std::vector<Cleared> cleared;    // what the last ResetEntryFields can put back
+    QSize declaredClient;            // the client area InitForm gave
+    QScrollArea* scroller = nullptr; // once the form was larger than its screen
 };
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), d(std::make_unique<Private>()) {
@@ -190,7 +196,8 @@ void TForm::InitForm(int left, int top, int width, int height) {
     setAutoFillBackground(true);
 
     move(left, top);
-    resize(qMax(1, width - FrameWidth), qMax(1, height - FrameHeight));
+    d->declaredClient = QSize(qMax(1, width - FrameWidth), qMax(1, height - FrameHeight));
+    resize(d->declaredClient);
 
     for (TPanel* panel : findChildren<TPanel*>())
         panel->AlignToContainer();
@@ -221,7 +228,63 @@ void TForm::InitForm(int left, int top, int width, int height) {
     ForEachEntryField(this, [](auto& field) { field.CaptureInitialState(); });
 }
 
+void TForm::PlaceOnScreen() {
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen || d->declaredClient.isEmpty())
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame(FrameWidth, FrameHeight);
+    // Larger than the screen: the form keeps its layout inside a scrolled area, so that every
+    // control can be reached, and the window takes what the screen has.
+    const QSize fits = area.size() - frame;
+    if (d->declaredClient.width() > fits.width() || d->declaredClient.height() > fits.height()) {
+        MakeScrollable();
+        resize(d->declaredClient.boundedTo(fits).expandedTo(QSize(1, 1)));
+    }
+    // At its declared place when the window lies on the screen there; else moved so that the
+    // title bar and as much of the window as fits are on it.
+    const QSize outer = size() + frame;
+    const QPoint at = pos();
+    const int x =
+        std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
+    const int y =
+        std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != at)
+        move(x, y);
+}
+
+void TForm::MakeScrollable() {
+    if (d->scroller)
+        return;
+    auto* content = new QWidget;
+    content->setFixedSize(d->declaredClient);
+    const QObjectList children = this->children();
+    for (QObject* o : children) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow())
+            continue;
+        const bool hidden = w->isHidden();
+        w->setParent(content);
+        w->setVisible(!hidden);
+    }
+    d->scroller = new QScrollArea(this);
+    d->scroller->setFrameShape(QFrame::NoFrame);
+    d->scroller->setFocusPolicy(Qt::NoFocus);
+    d->scroller->setBackgroundRole(QPalette::Window);
+    d->scroller->setWidget(content);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(d->scroller);
+    // A move to another parent takes a control out of the tab chain: the declared order again.
+    for (size_t i = 1; i < d->tabOrder.size(); ++i)
+        if (d->tabOrder[i - 1] && d->tabOrder[i])
+            QWidget::setTabOrder(d->tabOrder[i - 1], d->tabOrder[i]);
+}
+
 void TForm::ShowForm() {
+    PlaceOnScreen();
     show();
     if (QGuiApplication::platformName() != u"offscreen") // which warns that it cannot
         raise();
@@ -416,11 +479,25 @@ protected:
         if (mods != Qt::AltModifier)
             return false;
         TForm* form = FormOf(watched);
+        // A combo box's open list is a window of its own, above the form: Alt with a letter
+        // closes it (the text line keeps what it had) and goes to the form's buttons.
+        QComboBox* openList = nullptr;
+        if (!form) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            QWidget* popup = widget ? widget->window() : nullptr;
+            if (popup && popup->windowType() == Qt::Popup)
+                openList = qobject_cast<QComboBox*>(popup->parentWidget());
+            form = openList ? FormOf(openList) : nullptr;
+        }
         if (!form || KeyCharacter(key).isNull())
             return false;
         if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != form)
             return false;
-        RunGuarded([&] { form->DispatchAccelerator(key); });
+        RunGuarded([&] {
+            if (openList)
+                openList->hidePopup();
+            form->DispatchAccelerator(key);
+        });
         return true; // never text
     }
 };

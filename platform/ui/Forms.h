@@ -78,6 +78,10 @@ private:
     void BuildNow(); // the widgets handed to BuildWidgets, if not built yet
     void ShowForm(); // shows; the focus on the first control in tab order at the first showing
     void HideForm();
+    // At the declared place when the window is on the screen there; else moved onto the
+    // screen's available area, title bar first, and made scrollable when larger than it.
+    void PlaceOnScreen();
+    void MakeScrollable(); // the controls into a scrolled area that fills the form
     // Ctrl+Z after ResetEntryFields: the texts it cleared come back; false (and nothing done)
     // when there is nothing to put back or a field changed since.
     bool UndoReset();

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -417,6 +419,95 @@ TEST(Form, AFormShownAgainSelectsTheTextOfTheControlThatGetsTheFocusBack) {
         WhileShown(f.form, [&] {
             QTest::keyClicks(QApplication::focusWidget(), u"52"_qs);
             EXPECT_EQ(field == f.name ? f.name->Text() : f.list->Text(), u"52"_qs);
+        });
+    }
+}
+
+} // namespace
+
+namespace {
+
+// F4 opens a combo box's list, a window of its own above the form; Alt with a button's letter
+// closes it, leaves the typed text as it was and presses the button.
+TEST(Form, AltWithALetterClosesAnOpenListAndPressesTheButton) {
+    ClearableForm f;
+    int registered = 0;
+    f.form.OnClick(f.cadastrar, [&] { ++registered; });
+    WhileShown(f.form, [&] {
+        f.list->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.list->lineEdit(), u"Cas"_qs);
+        QTest::keyClick(f.list, Qt::Key_F4);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << "F4 opened no list";
+        QWidget* inList = popup->focusWidget() ? popup->focusWidget() : popup;
+        QTest::keyClick(inList, Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(registered, 1);
+        EXPECT_EQ(f.list->Text(), u"Cas"_qs);
+    });
+}
+
+} // namespace
+
+namespace {
+
+// A form opens at its declared place when the window lies on the screen there; else it is moved
+// onto the available area, title bar first; one larger than the screen scrolls, so that every
+// control can be reached.
+TEST(Form, AFormOffTheScreenIsMovedOntoItAndOneLargerThanTheScreenScrolls) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        QRect declared; // outer: left, top, width, height
+        QPoint placed;
+        bool scrolls;
+    } cases[] = {
+        {"on the screen",
+         {area.left() + 10, area.top() + 10, 300, 200},
+         {area.left() + 10, area.top() + 10},
+         false},
+        {"title bar above the screen",
+         {area.left() + 40, area.top() - 17, 300, 200},
+         {area.left() + 40, area.top()},
+         false},
+        {"past the right edge",
+         {area.right() - 100, area.top() + 10, 300, 200},
+         {area.right() + 1 - 300, area.top() + 10},
+         false},
+        {"wider and taller than the screen",
+         {area.left() + 32, area.top() + 134, area.width() + 200, area.height() + 22},
+         area.topLeft(),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestForm form;
+        auto* first = AddControl<TEdit>(&form, 0, u"edtPrimeiro"_qs);
+        auto* last = AddControl<TButton>(&form, 1, u"btnUltimo"_qs);
+        last->setText(u"&Sair"_qs);
+        // The last control at the declared form's far corner.
+        last->setGeometry(c.declared.width() - 8 - 80, c.declared.height() - 27 - 30, 75, 25);
+        form.InitForm(c.declared.x(), c.declared.y(), c.declared.width(), c.declared.height());
+        WhileShown(form, [&] {
+            EXPECT_EQ(form.pos(), c.placed);
+            EXPECT_LE(form.width() + 8, std::max(area.width(), c.declared.width()));
+            auto* scroller = form.findChild<QScrollArea*>();
+            EXPECT_EQ(scroller != nullptr, c.scrolls);
+            if (!c.scrolls)
+                return;
+            EXPECT_LE(form.width() + 8, area.width());
+            EXPECT_LE(form.height() + 27, area.height());
+            // Tab reaches the far corner's button, and the form scrolls to show it.
+            EXPECT_EQ(QApplication::focusWidget(), first);
+            QTest::keyClick(first, Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), last);
+            const QRect shown(last->mapTo(scroller->viewport(), QPoint()), last->size());
+            EXPECT_TRUE(scroller->viewport()->rect().contains(shown));
+            // And its accelerator still presses it from anywhere in the form.
+            int pressed = 0;
+            QObject::connect(last, &QAbstractButton::clicked, [&] { ++pressed; });
+            QTest::keyClick(first, Qt::Key_S, Qt::AltModifier);
+            EXPECT_EQ(pressed, 1);
         });
     }
 }
