@@ -2,7 +2,7 @@
 # xsession.sh: the X session in which the smoke tests, the package test and the benchmarks drive
 # the real programs from outside. Sourced (bash).
 #
-#   xsession_start DIR   Xvfb (1280x1024, no key repeat), openbox, the Brazilian keyboard layout
+#   xsession_start DIR   Xvfb (1280x1024, or XSESSION_SCREEN such as 800x600x24; no key repeat), openbox, the Brazilian keyboard layout
 #                        and a session bus of the session's own; their logs go into DIR. Exports
 #                        DISPLAY and DBUS_SESSION_BUS_ADDRESS and unsets QT_QPA_PLATFORM. Returns 1
 #                        with the reason on standard error when a piece does not start.
@@ -31,7 +31,7 @@ xsession_start() {
     export OSTRAVEL_XSESSION="$dir"
     # -r: no key repeat. Keys are pressed and released in turn; under load the release may come
     # after the server's repeat delay (660 ms), and the key would be typed twice.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$dir/display" \
+    Xvfb -displayfd 3 -screen 0 "${XSESSION_SCREEN:-1280x1024x24}" -nolisten tcp -r 3>"$dir/display" \
         2>"$dir/xvfb.log" &
     XSESSION_PIDS+=($!)
     xsession_wait_file "$dir/display" || {

@@ -65,6 +65,11 @@ db_value() {
 }
 
 # ---- the X session: Xvfb, openbox, the Brazilian layout, a session bus ---------------------------
+# screen-WxH: a screen of that size; screen-scaled: 1280x1024 with Qt scaling every window by 2.
+case "$MODE" in
+screen-scaled) export XSESSION_SCREEN=1280x1024x24 QT_SCALE_FACTOR=2 ;;
+screen-*) export XSESSION_SCREEN="${MODE#screen-}x24" ;;
+esac
 xsession_start "$TMP" || fail "no X session"
 DISPLAY_OK=1
 # xdotool reads the texts to type as UTF-8 (the tests run with the C locale).
@@ -403,6 +408,38 @@ paste_into_inmate() {
     close_form '^Cadastro de Detentos'
 }
 
+# on_screen WINDOW WHAT: the window with its frame (title bar, borders) lies on the screen.
+on_screen() {
+    local info screen x y w h
+    screen=$(xwininfo -root | awk '/^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print w, h}')
+    info=$(xwininfo -frame -id "$1")
+    x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+    w=$(awk '/^  Width:/ {print $2}' <<<"$info")
+    h=$(awk '/^  Height:/ {print $2}' <<<"$info")
+    read -r sw sh <<<"$screen"
+    ((x >= 0 && y >= 0 && x + w <= sw && y + h <= sh)) ||
+        fail "$2 at $x,$y (${w}x$h with its frame) is not on the ${sw}x$sh screen"
+}
+
+# Every form opened from the main menu, on a screen of the mode's size: each window, title bar
+# included, lies on the screen (a larger form scrolls inside it, which the offscreen tests read
+# back); "&Sair" by Alt+S closes it.
+forms_on_screen() {
+    on_screen "$MENU" "the main menu"
+    local scale="${QT_SCALE_FACTOR:-1}" form caption
+    # The menu's buttons by their accelerators or a click at their middle (client coordinates).
+    for form in "alt+c|^Cadastro de Celas" "alt+s|^Cadastro de Setores" \
+        "click $((170 * scale)) $((28 * scale))|^Cadastrar Usu" \
+        "click $((300 * scale)) $((28 * scale))|^Cadastro de Localiza" \
+        "click $((528 * scale)) $((28 * scale))|^Cadastro de Detentos"; do
+        caption="${form#*|}"
+        open_form "${form%%|*}" "$caption"
+        on_screen "$FORM" "the form '$caption'"
+        close_form "$caption"
+    done
+}
+
 close_orvanto() {
     activate "$MENU"
     xdotool key alt+F4 # through openbox: the close box's request
@@ -574,6 +611,11 @@ both)
     register_location "$(unique_number)" "Ala Ambos"
     register_user "both$(unique_number)" "Rui Ambos" "outra" again
     close_quelbrin
+    close_orvanto
+    ;;
+screen-*)
+    start_orvanto
+    forms_on_screen
     close_orvanto
     ;;
 *)
