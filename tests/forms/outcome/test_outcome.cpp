@@ -15,6 +15,7 @@
 #include "tests/forms/support/FormTestSupport.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -204,6 +205,9 @@ protected:
             ++ticks;
             if (path.fault == Fault::StopThenCancel && stopped && !cancelled) {
                 if (QDialog* note = WaitNote::Shown()) {
+                    const QLabel* label = note->findChild<QLabel*>();
+                    EXPECT_EQ(label ? label->text() : QString(), u"Aguardando o servidor…"_qs);
+                    EXPECT_TRUE(note->isModal());
                     note->findChild<QPushButton*>(u"btnCancelar"_qs)->click();
                     cancelled = true;
                 }
