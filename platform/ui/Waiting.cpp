@@ -37,7 +37,12 @@ QDialog* MakeNote() {
 WaitNote::WaitNote() = default;
 
 WaitNote::~WaitNote() {
+    if (!note_)
+        return;
     delete note_;
+    // The window manager may leave the keyboard nowhere when the active window goes.
+    if (before_)
+        before_->activateWindow();
 }
 
 QDialog* WaitNote::Shown() {
@@ -73,8 +78,10 @@ WaitEnd WaitNote::WaitFor(BackgroundWork& work, int timeLimitMs, bool cancellabl
     QTimer later;
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, &loop, [&] {
-        if (!note_)
+        if (!note_) {
+            before_ = QApplication::activeWindow();
             note_ = MakeNote();
+        }
         loop.quit(); // again below, with user input, now that the note blocks the other windows
     });
     if (!note_ || !note_->isVisible())

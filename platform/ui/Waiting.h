@@ -2,7 +2,9 @@
 
 #include "platform/core/BackgroundWork.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class QDialog;
 
@@ -31,4 +33,5 @@ public:
 
 private:
     QDialog* note_ = nullptr;
+    QPointer<QWidget> before_; // the window active before the note, active again after it
 };
