@@ -2,6 +2,7 @@
 
 #include "data/ConnectionSettings.h"
 #include "data/PasswordHash.h"
+#include "data/ServerVersion.h"
 
 Tdmbd2* dmbd2 = nullptr;
 
@@ -82,6 +83,8 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
         db.StatementTimeout = s.statementTimeout;
         db.ConnectFailureNote = s.missingPassword;
     };
+    // A server side older than these programs refuses every use with both versions named.
+    dm->AfterConnect = CheckServerVersion;
 
     qinsereResp = NewQuery(this, "qinsereResp", "select rg from funcionario");
     qinsereLocaliz = NewQuery(this, "qinsereLocaliz", "select numlocaliz from localizacao");

@@ -1,5 +1,8 @@
 #include "tools/DataSource.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
 namespace {
 
 // A value odbc.ini cannot carry: it would end its line, its key or open a section.
@@ -27,12 +30,20 @@ bool IsListableHost(const QString& host) {
     return !host.contains(u' ') && !host.contains(u',');
 }
 
+const QStringList kSslModes = {u"disable"_qs, u"allow"_qs,     u"prefer"_qs,
+                               u"require"_qs, u"verify-ca"_qs, u"verify-full"_qs};
+
 // The "key = value" lines of the data source's connection target.
 QStringList TargetKeys(const DataSourceOptions& o) {
     QStringList keys;
+    // libpq's options that psqlODBC has no key of its own for: the root certificate. (sslmode
+    // has one, SSLMode; given in pqopt as well it "conflicts with other ordinary option".)
+    const QString tls = o.sslRootCert.isEmpty() ? QString() : u" sslrootcert="_qs + o.sslRootCert;
     if (o.servers.size() == 1) {
         const Server& s = o.servers.first();
         keys = {u"Servername = "_qs + s.host, u"Port = "_qs + QString::number(s.port)};
+        if (!tls.isEmpty())
+            keys << u"pqopt ="_qs + tls;
     } else {
         // Several servers go to libpq in one pqopt line, without Servername and Port: psqlODBC
         // keeps at most 9 characters of Port, and a host= in pqopt conflicts with Servername. No
@@ -44,8 +55,10 @@ QStringList TargetKeys(const DataSourceOptions& o) {
             ports << QString::number(s.port);
         }
         keys << u"pqopt = host="_qs + hosts.join(u',') + u" port="_qs + ports.join(u',') +
-                    u" target_session_attrs=read-write connect_timeout=5"_qs;
+                    u" target_session_attrs=read-write connect_timeout=5"_qs + tls;
     }
+    if (!o.sslMode.isEmpty())
+        keys << u"SSLMode = "_qs + o.sslMode;
     // In transaction pooling a statement prepared in one exchange may be executed on another
     // server connection (SQLSTATE 42P05, 26000): the driver sends each call in one exchange.
     if (o.pooler)
@@ -72,7 +85,8 @@ std::optional<Server> ParseServer(const QString& text, int defaultPort) {
 
 QString UsageLine() {
     return u"usage: ostravel-dsn [--user-dsn | --system-dsn] --server HOST[:PORT] "
-           u"[--server HOST[:PORT]...] [--port PORT] [--database NAME] [--pooler] | "
+           u"[--server HOST[:PORT]...] [--port PORT] [--database NAME] [--pooler] "
+           u"[--sslmode MODE] [--sslrootcert FILE] | "
            u"ostravel-dsn --check | ostravel-dsn --help | ostravel-dsn --version"_qs;
 }
 
@@ -87,6 +101,11 @@ QString HelpText() {
            u"  --port PORT           the port of the servers given without one (default 5432)\n"
            u"  --database NAME       the database (default ostravel)\n"
            u"  --pooler              the servers are PgBouncers in transaction pooling\n"
+           u"  --sslmode MODE        libpq's TLS mode: disable, allow, prefer, require,\n"
+           u"                        verify-ca or verify-full (the server's certificate and\n"
+           u"                        its host name checked against --sslrootcert)\n"
+           u"  --sslrootcert FILE    the root certificate (PEM) that signed the server's\n"
+           u"                        certificate (an absolute path)\n"
            u"  --user-dsn            into the user's data sources (~/.odbc.ini or ODBCINI; the\n"
            u"                        default)\n"
            u"  --system-dsn          into the system's (/etc/odbc.ini; needs root)\n"
@@ -110,7 +129,8 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             value = name.mid(eq + 1);
             name = name.left(eq);
         }
-        const bool takesValue = name == u"--server" || name == u"--port" || name == u"--database";
+        const bool takesValue = name == u"--server" || name == u"--port" || name == u"--database" ||
+                                name == u"--sslmode" || name == u"--sslrootcert";
         if (takesValue && !value) {
             if (i + 1 >= arguments.size())
                 return fail(name + u" needs a value"_qs);
@@ -144,12 +164,30 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
                 return fail(u"--database '%1' is not a database name"_qs.arg(*value));
             o.database = *value;
             databaseGiven = true;
+        } else if (name == u"--sslmode") {
+            if (!kSslModes.contains(*value))
+                return fail(
+                    u"--sslmode '%1' is not one of %2"_qs.arg(*value, kSslModes.join(u", ")));
+            o.sslMode = *value;
+        } else if (name == u"--sslrootcert") {
+            // A blank, quote or backslash would need libpq's quoting inside pqopt.
+            const QFileInfo file(*value);
+            if (!IsSafeValue(*value) || value->contains(QRegularExpression(uR"([\s'\\])"_qs)) ||
+                !file.isAbsolute())
+                return fail(u"--sslrootcert '%1' is not an absolute path without blanks, quotes "
+                            u"or backslashes"_qs.arg(*value));
+            if (!file.isFile() || !file.isReadable())
+                return fail(u"--sslrootcert '%1' is not a readable file"_qs.arg(*value));
+            o.sslRootCert = *value;
         } else {
             return fail(u"unknown argument '%1'"_qs.arg(arguments[i]));
         }
     }
+    if (!o.sslRootCert.isEmpty() && !o.sslMode.startsWith(u"verify-"))
+        return fail(u"--sslrootcert needs --sslmode verify-ca or verify-full"_qs);
     if (check) {
-        if (!hosts.isEmpty() || scopeGiven || portGiven || databaseGiven || o.pooler)
+        if (!hosts.isEmpty() || scopeGiven || portGiven || databaseGiven || o.pooler ||
+            !o.sslMode.isEmpty() || !o.sslRootCert.isEmpty())
             return fail(u"--check takes no other argument"_qs);
         o.action = DataSourceOptions::Action::Check;
         return {o, {}};

@@ -24,6 +24,10 @@ struct DataSourceOptions {
     QList<Server> servers; // several: a primary and its standbys, the writable one is taken
     QString database = QStringLiteral("ostravel");
     bool pooler = false; // the servers are PgBouncers in transaction pooling
+    // TLS: libpq's sslmode (empty: the driver's default, no encryption) and the root
+    // certificate that verifies the server's (verify-ca, verify-full).
+    QString sslMode;
+    QString sslRootCert;
 };
 
 // The options of a command line (without the program's name), or the reason it is wrong.

@@ -1,6 +1,7 @@
 // ostravel-dsn: writes or replaces the data source varzelia_odbc_dbgrad through odbcinst, or
 // (--check) connects as the programs do and says in one line whether that works.
 // Exit codes: 0 done / works, 1 failed, 2 bad arguments.
+#include "data/ServerVersion.h"
 #include "data/uDM.h"
 #include "platform/core/ProgramInfo.h"
 #include "platform/db/EngineLog.h"
@@ -135,7 +136,10 @@ int Write(const DataSourceOptions& o) {
     Say(stdout,
         u"ostravel-dsn: wrote the %1 data source %2 in %3: %4, database %5%6"_qs.arg(
             system ? u"system"_qs : u"user"_qs, kDataSourceName, file, servers.join(u", "_qs),
-            o.database, o.pooler ? u", through a pooler"_qs : QString()));
+            o.database,
+            (o.pooler ? u", through a pooler"_qs : QString()) +
+                (o.sslMode.isEmpty() ? QString() : u", sslmode "_qs + o.sslMode) +
+                (o.sslRootCert.isEmpty() ? QString() : u", root certificate "_qs + o.sslRootCert)));
     return 0;
 }
 
@@ -147,13 +151,27 @@ QString ParamValue(const QStringList& params, const QString& key) {
     return {};
 }
 
+// Whether this session's connection is encrypted, as the server sees it (through a pooler: the
+// pooler's own connection to the server).
+QString Encryption(TDatabase& db) {
+    TQuery q;
+    q.Database = &db;
+    q.SQL = QStringList{QStringLiteral(
+        "select coalesce((select case when ssl then 'encrypted (' || version || ', ' || cipher "
+        "|| ')' end from pg_stat_ssl where pid = pg_backend_pid()), 'not encrypted')")};
+    return q.ReadFirstColumn().value(0);
+}
+
 int Check() {
     // This one line is the report: the programs' log lines would only repeat it.
     QLoggingCategory::setFilterRules(u"ostravel.*=false"_qs);
     Tdmbd2 module(nullptr, false);
+    QString version, encryption;
     try {
-        module.dm->Open();
+        module.dm->Open(); // refuses a server side older than the programs need
         module.qinsereLocaliz->ReadFirstColumn();
+        version = ServerSideVersion(*module.dm);
+        encryption = Encryption(*module.dm);
         module.dm->Close();
     } catch (const EDBEngineError& e) {
         const QString user = ParamValue(module.dm->Params, u"USER NAME"_qs);
@@ -162,8 +180,9 @@ int Check() {
                         DescribeEngineError(e, ParamValue(module.dm->Params, u"PASSWORD"_qs))));
         return 1;
     }
-    Say(stdout, u"ok: %1 connects as %2 and reads the lookups"_qs.arg(
-                    kDataSourceName, ParamValue(module.dm->Params, u"USER NAME"_qs)));
+    Say(stdout,
+        u"ok: %1 connects as %2 and reads the lookups; server side %3; %4"_qs.arg(
+            kDataSourceName, ParamValue(module.dm->Params, u"USER NAME"_qs), version, encryption));
     return 0;
 }
 

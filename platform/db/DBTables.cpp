@@ -189,6 +189,17 @@ odbc::Connection& TDatabase::Acquire() {
             throw EDBEngineError(e.Message() + u'\n' + ConnectFailureNote, e.SqlState(),
                                  e.NativeError());
         }
+        ++users_;
+        if (AfterConnect) {
+            try {
+                AfterConnect(*this);
+            } catch (...) {
+                --users_;
+                connection_.reset();
+                throw;
+            }
+        }
+        return *connection_;
     }
     ++users_;
     return *connection_;

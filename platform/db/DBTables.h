@@ -75,6 +75,10 @@ public:
     // Called right before each connect; may fill Params (user name, password) from the settings.
     // An exception thrown here fails the connect (EDBEngineError passes through unchanged).
     std::function<void(TDatabase&)> BeforeConnect;
+    // Called once right after each connect, the connection open: a check of the server (its
+    // version) with queries on this database. An exception thrown here fails the connect and
+    // drops the connection.
+    std::function<void(TDatabase&)> AfterConnect;
     // Added on a line of its own to the message of a connect that fails with SQLSTATE 08xxx or
     // 28xxx (BeforeConnect may set it): what the settings lacked, e.g. a password.
     QString ConnectFailureNote;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# upgrade.sh SOURCE_DIR REGISTRATION_WORKER VERSION: every earlier release, taken from the
+# upgrade.sh SOURCE_DIR REGISTRATION_WORKER VERSION OSTRAVEL_DSN: every earlier release, taken from the
 # repository's history, loaded into a cluster of the test's own with rows of every kind and
 # upgraded by ostravel-server: the rows are all there, the programs' data module registers
 # against it, its schema is the fresh install's, a second run changes nothing, and an upgrade
@@ -7,7 +7,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/cluster.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/page.sh"
-readonly SRC="$1" WORKER="$2" VERSION="${3%.*}"
+readonly SRC="$1" WORKER="$2" VERSION="${3%.*}" DSN_TOOL="$4"
 readonly COMMAND="$SRC/server/ostravel-server"
 trap 'stop_own_clusters; rm -rf "$TEST_TMP"' EXIT
 chmod 755 "$TEST_TMP"
@@ -69,6 +69,24 @@ done < <(own_sql ostravel -c "select table_name, string_agg(quote_ident(column_n
 expect_equal "the first release has its seven tables" 7 "${#RELEASE_COLUMNS[@]}"
 expect_equal "ostravel-server version of the first release" "${first% *}" "$("$COMMAND" version)"
 rows >"$TEST_TMP/rows-before"
+
+# ---- the programs against the first release: refused with both versions named ----
+# shellcheck disable=SC2046 # the words of the environment
+workstation() { env $(own_data_source "$TEST_TMP" "$LOGIN_PW") "$@"; }
+TOO_OLD="the server side of this database is version ${first% *}, older than the $VERSION these programs need"
+rc=0
+out=$(workstation "$DSN_TOOL" --check 2>&1) || rc=$?
+[[ $rc -eq 1 && "$out" == "failed: varzelia_odbc_dbgrad as $LOGIN: SQLSTATE 0A000, native 0: $TOO_OLD"* ]] ||
+    fail "ostravel-dsn --check against the first release ($rc): $out"
+out=$(workstation "$WORKER" 9 11 2 </dev/null 2>&1) || true
+expect_equal "the data module's registrations against the first release are refused" 2 \
+    "$(grep -c "^failed 0A000 $TOO_OLD" <<<"$out" || true)"
+expect_equal "each with one log line naming both versions" 2 \
+    "$(grep -c "ostravel.db: .*SQLSTATE 0A000, native 0: $TOO_OLD: upgrade it" <<<"$out" || true)"
+grep -q 'does not exist' <<<"$out" && fail "a raw error reached the log: $out"
+rows >"$TEST_TMP/rows-refused"
+diff -q "$TEST_TMP/rows-before" "$TEST_TMP/rows-refused" >/dev/null &&
+    pass "the refused registrations stored nothing" || fail "the refused registrations stored rows"
 full_state >"$TEST_TMP/state-before"
 
 # ---- upgrades that fail midway leave it exactly as it was ----

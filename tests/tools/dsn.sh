@@ -63,6 +63,13 @@ check with the pooler switch|--check --pooler
 a separator in the host|--server db1;Debug=1
 check with other arguments|--check --server db1
 value for a switch|--check=yes
+an unknown TLS mode|--server db1 --sslmode verify
+a TLS mode in another case|--server db1 --sslmode VERIFY-FULL
+a relative root certificate|--server db1 --sslmode verify-full --sslrootcert root.crt
+a root certificate that is not there|--server db1 --sslmode verify-full --sslrootcert /nonexistent/root.crt
+a root certificate without a verifying mode|--server db1 --sslmode require --sslrootcert /etc/hostname
+a root certificate without a mode|--server db1 --sslrootcert /etc/hostname
+check with a TLS mode|--check --sslmode verify-full
 CASES
 [[ "$(cat "$ODBCINI")" == "$before" ]] || fail "bad arguments changed $ODBCINI"
 
@@ -86,7 +93,7 @@ run --server 127.0.0.1 --port "$PORT"
 
 # ---- --check: one line, the exit code says it ----
 run --check
-[[ $rc -eq 0 && "$out" == "ok: varzelia_odbc_dbgrad connects as "* ]] ||
+[[ $rc -eq 0 && "$out" == "ok: varzelia_odbc_dbgrad connects as "*" and reads the lookups; server side 1.1; not encrypted" ]] ||
     fail "check of a working data source: exit code $rc: $out $err"
 [[ $(wc -l <"$TMP/out") -eq 1 && -z "$err" ]] || fail "check printed more than one line: $out $err"
 
@@ -143,6 +150,27 @@ run --server "127.0.0.1:$PORT" --pooler
 expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort='"$PORT"$'\nUseServerSidePrepare=0\nDatabase=ostravel\nCommLog=0\nDebug=0'
 [[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
     fail "the pooler's data source reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
+
+# ---- TLS: psqlODBC's SSLMode, libpq's sslrootcert in pqopt (beside a host list too) ----
+touch "$TMP/root.crt" "$TMP/my root.crt"
+before=$(cat "$ODBCINI")
+run --server db1.example.org --sslmode verify-full --sslrootcert "$TMP/my root.crt"
+[[ $rc -eq 2 && "$err" == *"is not an absolute path without blanks"* && "$(cat "$ODBCINI")" == "$before" ]] ||
+    fail "a root certificate with a blank in its path: exit code $rc: $err"
+run --server db1.example.org --sslmode verify-full --sslrootcert "$TMP/root.crt"
+[[ $rc -eq 0 && "$out" == *", sslmode verify-full, root certificate $TMP/root.crt" ]] ||
+    fail "writing a TLS data source: exit code $rc: $out $err"
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=db1.example.org\nPort=5432\npqopt=sslrootcert='"$TMP/root.crt"$'\nSSLMode=verify-full\nDatabase=ostravel\nCommLog=0\nDebug=0'
+[[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
+    fail "the TLS data source reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
+run --server db1.example.org --server db2.example.org:5433 --sslmode verify-full --sslrootcert "$TMP/root.crt"
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\npqopt=host=db1.example.org,db2.example.org port=5432,5433 target_session_attrs=read-write connect_timeout=5 sslrootcert='"$TMP/root.crt"$'\nSSLMode=verify-full\nDatabase=ostravel\nCommLog=0\nDebug=0'
+[[ $rc -eq 0 && "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
+    fail "two servers over TLS read back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
+run --server db1.example.org --sslmode require
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=db1.example.org\nPort=5432\nSSLMode=require\nDatabase=ostravel\nCommLog=0\nDebug=0'
+[[ $rc -eq 0 && "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
+    fail "sslmode require reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
 
 # A settings problem is a failed check too, with the file's name.
 printf '[database]\npassword=%s\n' "$APP_PASSWORD" >"$TMP/open.ini"

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# tls.sh SOURCE_DIR OSTRAVEL_DSN REGISTRATION_WORKER: a server reached over TLS, set up with the
+# commands of ostravel-server(8) (NETWORK AND TLS) on a cluster of the test's own, with
+# certificates of a throwaway root. The programs' data source written by ostravel-dsn with
+# sslmode verify-full: the check says encrypted, the data module registers and every one of its
+# connections is encrypted; a connection without TLS is refused, and so are a host name the
+# certificate does not name and a root that did not sign it, with the reason in the log line.
+# The page's example names are replaced by the test's: db.example.org by localhost, the
+# server's network and address by 127.0.0.1, Debian's cluster folder by the test's, its restart
+# by pg_ctl's.
+SRC="$1" DSN_TOOL="$2" WORKER="$3"
+source "$SRC/tests/server/lib.sh"
+source "$SRC/tests/server/cluster.sh"
+source "$SRC/tests/server/page.sh"
+trap 'stop_own_clusters; rm -rf "$TEST_TMP"' EXIT
+chmod 755 "$TEST_TMP"
+PATH="$SRC/server:$(dirname "$DSN_TOOL"):$PATH"
+export PATH
+PAGE=$(cat "$SRC/packaging/man/ostravel-server.8.in")
+PW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
+WORK="$TEST_TMP/work"
+mkdir "$WORK"
+chmod 755 "$WORK"
+
+start_own_cluster "$TEST_TMP/cluster"
+DATA="$OWN_DIR/data"
+# Only the page's line may admit the programs' login from the network: initdb's own host lines go.
+as_server sed -i '/^host/d' "$DATA/pg_hba.conf"
+own_sql postgres -c "alter system set log_connections = on" -c "select pg_reload_conf()" >/dev/null
+
+# block NAME: the page's block with the test's names, run in WORK.
+own_restart() { as_server "$PGBIN/pg_ctl" -D "$DATA" -l "$DATA/server.log" -w -t 120 restart >/dev/null; }
+export -f own_restart as_server
+export PGBIN DATA
+block() {
+    local commands
+    commands=$(page_block "$PAGE" "$1")
+    [[ -n "$commands" ]] || { fail "ostravel-server(8) has no block $1"; return; }
+    commands=$(sed -e "s/--server db\.example\.org /--server localhost:$OWN_PORT /" -e 's/db\.example\.org/localhost/g' -e 's/192\.168\.10\.5/127.0.0.1/g' \
+        -e 's|192\.168\.10\.0/24|127.0.0.1/32|g' -e "s|/etc/postgresql/15/main|$DATA|g" \
+        -e 's|^systemctl restart postgresql@15-main$|own_restart|' \
+        -e "s|/etc/ostravel/root.crt|$WORK/root.crt|g" <<<"$commands")
+    [[ $(id -u) -eq 0 ]] || commands=${commands//install -o postgres -g postgres/install}
+    run_block "$commands" "$WORK" "$PW" >"$WORK/$1.out" 2>&1 || fail "the page's $1 commands: $(cat "$WORK/$1.out")"
+}
+block tls-certificates
+block tls-server
+expect_equal "the server runs with TLS" "on" "$(own_sql postgres -c 'show ssl')"
+
+# The installation and its login, as the page's INSTALLING does it.
+createuser_out=$(printf '%s\n%s\n' "$PW" "$PW" | setsid -w createuser --login --pwprompt ulmar42 2>&1) ||
+    fail "createuser: $createuser_out"
+ostravel-server install --database ostravel --login ulmar42 >/dev/null || fail "ostravel-server install"
+
+# A root of another site, which did not sign the server's certificate.
+openssl req -new -x509 -days 2 -nodes -subj "/CN=Another root" -keyout "$WORK/other.key" \
+    -out "$WORK/other.crt" 2>/dev/null
+
+# The workstation: its settings and its own odbc.ini files.
+export ODBCSYSINI="$WORK" ODBCINI="$WORK/odbc.ini" HOME="$WORK"
+printf '[PostgreSQL Unicode]\nDriver = psqlodbcw.so\nCommLog = 0\nDebug = 0\n' >"$WORK/odbcinst.ini"
+for f in /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so; do
+    [[ -f "$f" ]] && sed -i "s|^Driver = .*|Driver = $f|" "$WORK/odbcinst.ini" && break
+done
+(
+    umask 077
+    printf '[database]\nuser=ulmar42\npassword=%s\n' "$PW" >"$WORK/connection.ini"
+)
+export OSTRAVEL_CONFIG="$WORK/connection.ini"
+
+# The page's workstation commands (with the server's port).
+block tls-workstation
+[[ "$(tail -n 1 "$WORK/tls-workstation.out")" =~ ^ok:\ varzelia_odbc_dbgrad\ connects\ as\ ulmar42\ and\ reads\ the\ lookups\;\ server\ side\ 1\.1\;\ encrypted\ \(TLSv1\.[23],\ [A-Z0-9_-]+\)$ ]] ||
+    fail "the check over TLS said: $(cat "$WORK/tls-workstation.out")"
+grep -qx 'SSLMode=verify-full' <(sed 's/ *= */=/' "$ODBCINI") &&
+    grep -qx "pqopt=sslrootcert=$WORK/root.crt" <(sed 's/ *= */=/' "$ODBCINI") ||
+    fail "the data source does not read back with SSLMode and sslrootcert: $(cat "$ODBCINI")"
+
+# The data module registers over it, every connection of the login encrypted.
+connections_before=$( (grep 'connection authorized: user=ulmar42' "$DATA/server.log" || true) | wc -l)
+out=$("$WORKER" 7 0 1 </dev/null 2>&1) || true
+expect_equal "the data module registers over verify-full" "stored location 7000" "$(grep '^stored location' <<<"$out")"
+expect_equal "its location is on the server" "1" \
+    "$(own_sql ostravel -c 'select count(*) from ostravel.localizacao where numlocaliz = 7000')"
+authorized=$( (grep 'connection authorized: user=ulmar42' "$DATA/server.log" || true) | tail -n +$((connections_before + 1)))
+[[ -n "$authorized" ]] || fail "the server logged no connection of the data module"
+if grep -v 'SSL enabled (protocol=TLSv1\.[23]' <<<"$authorized" | grep -q .; then
+    fail "a connection of the data module was not encrypted: $authorized"
+else
+    pass "every connection of the data module was encrypted ($(wc -l <<<"$authorized"))"
+fi
+
+# Without TLS the page's line does not admit the login.
+out=$(PGPASSWORD=$PW "$PGBIN/psql" -X -w "host=127.0.0.1 port=$OWN_PORT dbname=ostravel user=ulmar42 sslmode=disable" -c 'select 1' 2>&1) &&
+    fail "a connection without TLS was admitted" ||
+    expect_equal "a connection without TLS is refused" 1 "$(grep -c 'no pg_hba.conf entry for host "127.0.0.1", user "ulmar42", database "ostravel", no encryption' <<<"$out")"
+
+# A wrong host name and an untrusted root: the check and a registration are refused, with the
+# reason in one line; nothing is stored.
+while IFS='|' read -r what server root reason; do
+    "$DSN_TOOL" --server "$server:$OWN_PORT" --sslmode verify-full --sslrootcert "$WORK/$root" >/dev/null ||
+        fail "$what: ostravel-dsn could not write the data source"
+    rc=0
+    out=$("$DSN_TOOL" --check 2>&1) || rc=$?
+    [[ $rc -eq 1 && "$out" == "failed: varzelia_odbc_dbgrad as ulmar42: SQLSTATE 08001"*"$reason"* ]] ||
+        fail "$what: the check said ($rc): $out"
+    out=$("$WORKER" 8 0 1 </dev/null 2>&1) || true
+    [[ "$out" == *"failed 08001"* ]] || fail "$what: the registration was not refused: $out"
+    expect_equal "$what: one log line with the reason" 1 \
+        "$(grep -c "ostravel.db: .*SQLSTATE 08001.*$reason" <<<"$out" || true)"
+done <<EOF
+a host name the certificate does not name|127.0.0.1|root.crt|does not match host name "127.0.0.1"
+a root that did not sign the certificate|localhost|other.crt|certificate verify failed
+EOF
+expect_equal "the refused registrations stored nothing" "0" \
+    "$(own_sql ostravel -c 'select count(*) from ostravel.localizacao where numlocaliz = 8000')"
+finish
