@@ -8,9 +8,12 @@ QString ServerSideVersion(TDatabase& db) {
     TQuery q;
     q.Database = &db;
     // A 1.0 server side has no versao(): naming it would fail the statement (42883). The call
-    // goes through query_to_xml only where the catalog has the function.
+    // goes through query_to_xml only where the catalog has the function. Without the schema, or
+    // its rights, the login is no login of the programs: no version (the calls fail on their own).
     q.SQL = QStringList{QStringLiteral(
-        "select case when to_regprocedure('ostravel.versao()') is null then '1.0' "
+        "select case when to_regnamespace('ostravel') is null "
+        "or not has_schema_privilege('ostravel', 'USAGE') then null "
+        "when to_regprocedure('ostravel.versao()') is null then '1.0' "
         "else (xpath('/row/v/text()', query_to_xml('select ostravel.versao() as v', false, true, "
         "'')))[1]::text end")};
     const QStringList rows = q.ReadFirstColumn();
@@ -29,7 +32,7 @@ bool VersionBefore(const QString& a, const QString& b) {
 
 void CheckServerVersion(TDatabase& db) {
     const QString version = ServerSideVersion(db);
-    if (!VersionBefore(version, kRequiredServerVersion))
+    if (version.isEmpty() || !VersionBefore(version, kRequiredServerVersion))
         return;
     EDBEngineError e(u"the server side of this database is version %1, older than the %2 these "
                      u"programs need: upgrade it (ostravel-server upgrade)"_qs.arg(

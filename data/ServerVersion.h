@@ -11,7 +11,8 @@
 inline const QString kRequiredServerVersion = QStringLiteral("1.1");
 
 // The version the connected database holds: ostravel.versao(), or "1.0" for the first release,
-// which has no such function (the query asks the catalog first, so it fails on neither).
+// which has no such function (the query asks the catalog first, so it fails on neither); empty
+// when the login may not use the schema ostravel (or there is none).
 QString ServerSideVersion(TDatabase& db);
 
 // Whether version `a` ("1.0", "1.10") comes before `b`, number by number.
