@@ -67,6 +67,9 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     // typed; without a completer, leaving the box matches items case-sensitively only.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
+    // Qt's combo box takes the focus from a wheel turned over it (WheelFocus), and would then
+    // change with it: the focus comes by Tab or a click only.
+    setFocusPolicy(Qt::StrongFocus);
     setMaxVisibleItems(8);
     lineEdit()->setMaxLength(NoLengthLimit);
     GuardTextEntry(lineEdit(), {});

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# smoke.sh orvanto|quelbrin|both|forms|paste|accessibility|installed ORVANTO QUELBRIN
+# smoke.sh orvanto|quelbrin|both|forms|paste|clerk|accessibility|installed|screen-WxH|screen-scaled
+#          ORVANTO QUELBRIN
 #
 # Drives the real programs on an X server of their own (Xvfb with openbox) with real key presses
 # and checks what reached the database. Needs the test cluster's environment (ODBCINI,
@@ -440,6 +441,43 @@ forms_on_screen() {
     done
 }
 
+# set_clipboard TEXT: TEXT becomes the X clipboard, owned by xclip (another program, as a
+# spreadsheet would be).
+set_clipboard() {
+    printf '%s' "$1" | xclip -selection clipboard -quiet -in >/dev/null 2>&1 &
+    STARTED+=($!)
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        # (the x keeps a closing line break from the command substitution)
+        [[ "$(xclip -selection clipboard -out 2>/dev/null && echo x)" == "${1}x" ]] && return 0
+        sleep 0.1
+    done
+    fail "xclip did not take the clipboard"
+}
+
+# As a clerk works the inmate form with the mouse beside the keyboard: wheel notches over the
+# danger grade and the cell while the focus is elsewhere change neither; a name copied from a
+# spreadsheet cell (ending in a line break) is pasted without it; the stored row says so.
+clerk_inmate() {
+    local rg
+    rg=$(printf '%07d' $(($(unique_number) % 10000000)))
+    open_form "click 528 28" '^Cadastro de Detentos'
+    type_inmate "$rg" 10101990 # the focus ends in "Deficiências"
+    # "Grau de Periculosidade" (783, 282, 74 x 21) once, "Cela" (311, 378) twice, wheel down.
+    xdotool mousemove --window "$FORM" 820 292 click 5
+    xdotool mousemove --window "$FORM" 348 388 click 5 click 5
+    # "Nome do Detento" (15, 80, 472 x 21): a click, all selected, the clipboard pasted.
+    set_clipboard $'Maria Aparecida\n'
+    xdotool mousemove --window "$FORM" 200 90 click 1
+    xdotool key ctrl+a ctrl+v
+    xdotool key alt+c
+    answer_box Orvanto
+    local row
+    row=$(db_value "select concat_ws('|', nome, grau_periculosidade, numcela) from ostravel.detento where rg = :'v1'" "$rg")
+    [[ "$row" == "Maria Aparecida|3|$CELL" ]] ||
+        fail "inmate $rg was stored as [$row], typed [Maria Aparecida|3|$CELL]"
+    close_form '^Cadastro de Detentos'
+}
+
 close_orvanto() {
     activate "$MENU"
     xdotool key alt+F4 # through openbox: the close box's request
@@ -602,6 +640,13 @@ paste)
     start_orvanto
     register_cell
     paste_into_inmate
+    close_orvanto
+    ;;
+clerk)
+    seed_locations
+    start_orvanto
+    register_cell
+    clerk_inmate
     close_orvanto
     ;;
 both)
