@@ -97,16 +97,25 @@ activate() {
             sleep 0.05
         done
         [[ $steady -eq 10 ]] && return 0
+        [[ -n "${2:-}" ]] && ! xdotool getwindowname "$1" >/dev/null 2>&1 && return 2
         sleep 0.1
     done
     fail "window $1 did not keep the keyboard"
 }
 
-# answer_box TITLE: waits for the plain message box and presses Enter on it.
+# answer_box TITLE: waits for the plain message box and presses Enter on it. The note shown while
+# a slow call waits for the server bears the program's name too, and goes when the call ends: a
+# window of that title gone before it took the keyboard is passed over for the next one
+# (activate WINDOW gone: returns 2 when the window no longer exists).
 answer_box() {
-    local box
-    box=$(wait_window "^$1\$")
-    activate "$box"
+    local box rc tries
+    for ((tries = 0; tries < WAIT_SECONDS * 10; tries++)); do
+        box=$(wait_window "^$1\$")
+        rc=0
+        activate "$box" gone || rc=$?
+        [[ $rc -eq 2 ]] || break
+    done
+    [[ $rc -ne 2 ]] || fail "no window named '$1' stayed to take the keyboard"
     xdotool key Return
     for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
         xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
