@@ -20,7 +20,9 @@ QPointer<QDialog> shownNote;
 QDialog* MakeNote() {
     auto* note = new QDialog(QApplication::activeWindow());
     note->setObjectName(u"WaitNote"_qs);
-    note->setWindowTitle(QApplication::applicationDisplayName());
+    // A title of its own: the boxes carry the program's name, and whoever looks for the box that
+    // tells the outcome (a screen reader, a test) must not take the note for it.
+    note->setWindowTitle(u"Aguardando o servidor"_qs);
     note->setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(note);
     layout->addWidget(new QLabel(u"Aguardando o servidor…"_qs, note));
