@@ -103,10 +103,10 @@ activate() {
     fail "window $1 did not keep the keyboard"
 }
 
-# answer_box TITLE: waits for the plain message box and presses Enter on it. The note shown while
-# a slow call waits for the server bears the program's name too, and goes when the call ends: a
-# window of that title gone before it took the keyboard is passed over for the next one
-# (activate WINDOW gone: returns 2 when the window no longer exists).
+# answer_box TITLE: waits for the plain message box and presses Enter on it. A window of that
+# title gone before it took the keyboard is passed over for the next one (activate WINDOW gone:
+# returns 2 when the window no longer exists); the note shown while a slow call waits for the
+# server has a title of its own.
 answer_box() {
     local box rc tries
     for ((tries = 0; tries < WAIT_SECONDS * 10; tries++)); do
