@@ -122,6 +122,30 @@ TEST_F(CellForm, EmptyComboBoxesGoAsEmptyStringsAndTheServerDecides) {
     EXPECT_TRUE(StoredCell(cell).isEmpty());
 }
 
+// A form without a success message: a double click stores the cell once, and the second click is
+// told why it was refused and where (the number, its text selected), so the clerk does not take the
+// message for a failure of the first.
+TEST_F(CellForm, ADoubleClickStoresOnceAndTheSecondClickSaysTheNumberExists) {
+    const QString rg = InsertStaff();
+    const QString loc = InsertLocation();
+    const QString cell = Num(UniqueNumber());
+    WhileShown(*form, [&] {
+        TypeFields({cell, u"4"_qs, u"N"_qs, rg, loc});
+        form->cbLocalizacaoCela->setFocus();
+        // The two clicks of a double click, the second right after the first one's call.
+        QTest::mouseClick(form->btnCadastrar, Qt::LeftButton);
+        QTest::mousePress(form->btnCadastrar, Qt::LeftButton);
+        QTest::mouseRelease(form->btnCadastrar, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), form->edtnumCela);
+        EXPECT_EQ(form->edtnumCela->selectedText(), cell);
+    });
+    EXPECT_EQ(Dialogs().Texts(),
+              std::vector<QString>{u"error: Problemas com o Banco de Dados\nJá existe uma cela com "
+                                   u"o número "_qs +
+                                   cell + u"."_qs});
+    EXPECT_EQ(StoredCell(cell), (QStringList{u"4"_qs, u"N"_qs, rg, loc}));
+}
+
 TEST_F(CellForm, ALocationTypedByHandThatIsNoNumberIsRefusedByTheServer) {
     const QString rg = InsertStaff();
     const QString cell = Num(UniqueNumber());
