@@ -261,8 +261,26 @@ void TMaskEdit::EraseWord(bool backward) {
         ApplyEdit(d->mask.Erase(text(), from, to, backward));
 }
 
+// A paste goes through the mask whole or not at all, as into any other field: one closing line
+// break is dropped; more lines, a control character, or a character a position refuses leave the
+// field as it was, with a beep and a note saying why.
 void TMaskEdit::PasteText(const QString& pasted) {
-    TypeText(QString(pasted).remove(u'\n').remove(u'\r'));
+    const PasteArrival arrival = ExaminePaste(pasted, std::numeric_limits<qsizetype>::max());
+    QString why = arrival.refusal;
+    EditMask::Edit edit;
+    if (why.isEmpty()) {
+        const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int to = hasSelectedText() ? selectionEnd() : from;
+        edit = d->mask.Type(text(), from, to, arrival.text);
+        if (edit.rejected)
+            why = u"Texto não inserido: ele não cabe no formato deste campo."_qs;
+    }
+    if (!why.isEmpty()) {
+        CurrentDialogSeam().Beep();
+        ShowFieldNote(this, why);
+        return;
+    }
+    ApplyEdit(edit);
 }
 
 void TMaskEdit::mouseReleaseEvent(QMouseEvent* event) {

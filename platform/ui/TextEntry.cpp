@@ -100,31 +100,6 @@ bool IsLineBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-// Why a text from outside does not go into the line as it is; empty when it does.
-struct Arrival {
-    QString text;    // what would be inserted (without its one closing line break)
-    QString refusal; // the note's text, empty when accepted
-};
-
-Arrival Examine(const QString& incoming, qsizetype room) {
-    Arrival a{incoming, {}};
-    if (a.text.endsWith(u"\r\n"_qs))
-        a.text.chop(2);
-    else if (!a.text.isEmpty() && IsLineBreak(a.text.back()))
-        a.text.chop(1);
-    if (std::any_of(a.text.begin(), a.text.end(), IsLineBreak)) {
-        a.refusal = u"Texto não inserido: ele tem mais de uma linha."_qs;
-    } else if (std::any_of(a.text.begin(), a.text.end(),
-                           [](QChar c) { return c.category() == QChar::Other_Control; })) {
-        a.refusal = u"Texto não inserido: ele tem um caractere de controle."_qs;
-    } else if (CharacterCount(a.text) > room) {
-        a.refusal = u"Texto não inserido: ele tem %1 caracteres e cabem %2 neste campo."_qs
-                        .arg(CharacterCount(a.text))
-                        .arg(std::max<qsizetype>(room, 0));
-    }
-    return a;
-}
-
 class EntryGuard : public QObject {
 public:
     EntryGuard(QLineEdit* line, std::function<int()> limit, std::function<bool()> applies)
@@ -198,7 +173,7 @@ private:
     bool Paste(const QString& incoming, bool replacesSelection) {
         if (incoming.isEmpty())
             return false;
-        const Arrival a = Examine(incoming, Room(replacesSelection));
+        const PasteArrival a = ExaminePaste(incoming, Room(replacesSelection));
         if (!a.refusal.isEmpty()) {
             Refuse(a.refusal);
             return true;
@@ -216,7 +191,7 @@ private:
         // Moved inside the field itself: the length stays.
         if (drop->source() == line_ && drop->dropAction() == Qt::MoveAction)
             return false;
-        const Arrival a = Examine(data->text(), Room(false));
+        const PasteArrival a = ExaminePaste(data->text(), Room(false));
         if (!a.refusal.isEmpty()) {
             if (drop->type() == QEvent::DragEnter)
                 Refuse(a.refusal); // once, when it arrives; the drop cursor says no meanwhile
@@ -281,4 +256,23 @@ QLabel* FieldNote(const QWidget* field) {
 
 void GuardTextEntry(QLineEdit* line, std::function<int()> limit, std::function<bool()> applies) {
     new EntryGuard(line, std::move(limit), std::move(applies));
+}
+
+PasteArrival ExaminePaste(const QString& incoming, qsizetype room) {
+    PasteArrival a{incoming, {}};
+    if (a.text.endsWith(u"\r\n"_qs))
+        a.text.chop(2);
+    else if (!a.text.isEmpty() && IsLineBreak(a.text.back()))
+        a.text.chop(1);
+    if (std::any_of(a.text.begin(), a.text.end(), IsLineBreak)) {
+        a.refusal = u"Texto não inserido: ele tem mais de uma linha."_qs;
+    } else if (std::any_of(a.text.begin(), a.text.end(),
+                           [](QChar c) { return c.category() == QChar::Other_Control; })) {
+        a.refusal = u"Texto não inserido: ele tem um caractere de controle."_qs;
+    } else if (CharacterCount(a.text) > room) {
+        a.refusal = u"Texto não inserido: ele tem %1 caracteres e cabem %2 neste campo."_qs
+                        .arg(CharacterCount(a.text))
+                        .arg(std::max<qsizetype>(room, 0));
+    }
+    return a;
 }

@@ -435,11 +435,41 @@ TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefusedAndOneClosingLin
             }
         }
     }
-    // A date types a paste through its mask, which takes no control character.
+    // A date takes a paste through its mask whole or not at all, and says why when not.
     date->setFocus(Qt::OtherFocusReason);
-    date->setCursorPosition(0);
-    bring(date, CtrlV, u"12"_qs + QChar(0) + u"052020"_qs);
-    EXPECT_EQ(date->text(), u"12/__/____"_qs);
+    const struct {
+        QString pasted;
+        QString shown; // the field afterwards; its text before was "__/__/____"
+        QString note;  // empty when the paste went in
+    } datePastes[] = {
+        {u"12"_qs + QChar(0) + u"052020"_qs, u"__/__/____"_qs,
+         u"Texto não inserido: ele tem um caractere de controle."_qs},
+        {u"12052020\r\n"_qs, u"12/05/2020"_qs, {}},
+        {u"12/05/2020"_qs, u"12/05/2020"_qs, {}},
+        {u"1205\n2020"_qs, u"__/__/____"_qs, u"Texto não inserido: ele tem mais de uma linha."_qs},
+        {u"Maria\n"_qs, u"__/__/____"_qs,
+         u"Texto não inserido: ele não cabe no formato deste campo."_qs},
+        {u"120520201"_qs, u"__/__/____"_qs,
+         u"Texto não inserido: ele não cabe no formato deste campo."_qs},
+        {u"1205a2020"_qs, u"__/__/____"_qs,
+         u"Texto não inserido: ele não cabe no formato deste campo."_qs},
+    };
+    for (const auto& c : datePastes) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        date->SetText(QString());
+        date->setCursorPosition(0);
+        const int beeps = Dialogs().beeps;
+        bring(date, CtrlV, c.pasted);
+        EXPECT_EQ(date->text(), c.shown);
+        if (c.note.isEmpty()) {
+            EXPECT_EQ(FieldNote(date), nullptr);
+            EXPECT_EQ(Dialogs().beeps, beeps);
+        } else {
+            ASSERT_NE(FieldNote(date), nullptr);
+            EXPECT_EQ(FieldNote(date)->text(), c.note);
+            EXPECT_EQ(Dialogs().beeps, beeps + 1);
+        }
+    }
     EXPECT_TRUE(Dialogs().shown.empty());
 }
 
