@@ -487,6 +487,27 @@ clerk_inmate() {
     close_form '^Cadastro de Detentos'
 }
 
+# The sector form with its location list opened by F4 after every field is typed: Alt+C closes
+# the list, the location keeps the typed text, and the sector is stored.
+sector_from_open_list() {
+    local sector
+    sector=$(unique_number)
+    open_form alt+s '^Cadastro de Setores'
+    type_text "$LOCATION" # the focus starts in the location list
+    xdotool key Tab
+    type_text "$sector"
+    xdotool key Tab
+    type_text "Setor Lista"
+    xdotool key shift+Tab shift+Tab F4 # back to the location, its list opened
+    xdotool key alt+c
+    answer_box Orvanto
+    local row
+    row=$(db_value "select nome, numlocaliz from ostravel.setor where numsetor = :'v1'::int" "$sector")
+    [[ "$row" == "Setor Lista|$LOCATION" ]] ||
+        fail "sector $sector was stored as [$row] from an open list, typed [Setor Lista|$LOCATION]"
+    close_form '^Cadastro de Setores'
+}
+
 close_orvanto() {
     activate "$MENU"
     xdotool key alt+F4 # through openbox: the close box's request
@@ -523,6 +544,30 @@ register_user() {
         fail "user $login was not stored"
     [[ "$(db_value "select pgcrypto.crypt(:'v1', overlay(senha_hash placing '\$2a\$' from 1)) = overlay(senha_hash placing '\$2a\$' from 1) from ostravel.usuario where login = :'v2'" "$password" "$login")" == t ]] ||
         fail "the stored hash of $login does not verify the typed password"
+}
+
+# A clipboard text longer than the password's eight characters, pasted by Ctrl+V, is refused
+# whole: the password then typed is the one stored (its hash verifies it, not the pasted text).
+user_long_paste() {
+    local login
+    login="paste$(unique_number)"
+    activate "$USER_FORM"
+    set_clipboard 123456789AB
+    activate "$USER_FORM"
+    type_text "$login" # the focus starts in the login
+    xdotool key Tab
+    type_text "Lia Colada"
+    xdotool key Tab ctrl+v
+    type_text "s3nh4Ok8"
+    xdotool key alt+c
+    answer_box Quelbrin
+    local verifies
+    verifies=$(db_value "select string_agg((pgcrypto.crypt(p, h) = h)::text, '|' order by o)
+            from (select overlay(senha_hash placing '\$2a\$' from 1) as h from ostravel.usuario where login = :'v1') u,
+                 unnest(array[:'v2', :'v3', :'v4']) with ordinality as c(p, o)" \
+        "$login" s3nh4Ok8 123456789AB 12345678)
+    [[ "$verifies" == "true|false|false" ]] ||
+        fail "the hash of $login verifies [typed|pasted|pasted cut] as [$verifies], not [true|false|false]"
 }
 
 # close_quelbrin [KEYS]: by the close box (Alt+F4 through openbox) or by the keys given.
@@ -656,7 +701,11 @@ clerk)
     start_orvanto
     register_cell
     clerk_inmate
+    sector_from_open_list
     close_orvanto
+    start_quelbrin
+    user_long_paste
+    close_quelbrin
     ;;
 both)
     start_orvanto
