@@ -92,7 +92,11 @@ TEST_F(SectorForm, AnUnknownLocationIsRefusedByTheServer) {
         TypeInto(form->edtNumeroSetor, sector);
         TypeInto(form->edtNomeSetor, u"Isolamento"_qs);
         TypeInto(form->cbNumLocSetor, unknown);
+        form->edtNumeroSetor->setFocus();
         QTest::mouseClick(form->btnCadastrar, Qt::LeftButton);
+        // The refusal names the location: the focus goes there, its text selected.
+        EXPECT_EQ(QApplication::focusWidget(), form->cbNumLocSetor);
+        EXPECT_EQ(form->cbNumLocSetor->lineEdit()->selectedText(), unknown);
     });
     ASSERT_EQ(Dialogs().shown.size(), 1u);
     EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
