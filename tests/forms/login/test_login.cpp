@@ -82,6 +82,24 @@ TEST_F(UserForm, ThreeEmptyFieldsStillMakeTheCallAndTheServerDecides) {
     EXPECT_TRUE(StoredRowText(QString()).isNull());
 }
 
+// The fields keep their text between showings: a second click with the same login is refused,
+// and the focus goes to the login it names, its text selected.
+TEST_F(UserForm, ARefusalNamingTheLoginPutsTheFocusThereWithItsTextSelected) {
+    const QString login = UniqueLogin();
+    Register(login, u"Primeiro"_qs, u"Pw9#kQ2z"_qs);
+    Dialogs().Clear();
+    WhileShown(*form, [&] {
+        form->mskPassword->setFocus();
+        QTest::mouseClick(form->bntCadastrar, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), form->edtLogin);
+        EXPECT_EQ(form->edtLogin->selectedText(), login);
+    });
+    EXPECT_EQ(
+        Dialogs().Texts(),
+        std::vector<QString>{u"error: Problemas com o Banco de Dados\nJá existe um usuário com o "
+                             u"login '%1'."_qs.arg(login)});
+}
+
 TEST_F(UserForm, ARepeatedLoginIsRefusedWithTheDatabaseTextAndThePasswordAppearsNowhere) {
     const QString login = UniqueLogin();
     const QString password = u"Pw9#kQ2z"_qs;
