@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The stored names of a location number (one per row; the server may refuse duplicates).
@@ -42,8 +44,11 @@ protected:
             QTest::mouseClick(form->btnCadastrarLocalizacao, Qt::LeftButton);
             EXPECT_EQ(form->edtNumeroLocalizacao->Text(), number);
             EXPECT_EQ(form->edtNomeLocalizacao->Text(), name);
+            if (afterClick)
+                afterClick();
         });
     }
+    std::function<void()> afterClick; // checks made while the form is still shown
 };
 
 TEST_F(LocationForm, AValidNumberAndNameAreStoredAsTypedAndTheFieldsKeepTheirText) {
@@ -115,7 +120,13 @@ TEST_F(LocationForm, ADatabaseFailureShowsTheLowerCaseTextInTheErrorDialog) {
         Dialogs().Clear();
         if (c.wrongPassword)
             qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw");
+        else // the duplicate names the number: the focus goes there, its text selected
+            afterClick = [&] {
+                EXPECT_EQ(QApplication::focusWidget(), form->edtNumeroLocalizacao);
+                EXPECT_EQ(form->edtNumeroLocalizacao->selectedText(), number);
+            };
         Register(number, name);
+        afterClick = nullptr;
         qunsetenv("OSTRAVEL_DB_PASSWORD");
         ASSERT_EQ(Dialogs().shown.size(), 1u);
         EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
