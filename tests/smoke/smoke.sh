@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# smoke.sh orvanto|quelbrin|both|forms|paste|clerk|accessibility|installed|screen-WxH|screen-scaled
+# smoke.sh orvanto|quelbrin|both|forms|paste|clerk|locale|accessibility|installed|screen-WxH|screen-scaled
 #          ORVANTO QUELBRIN
 #
 # Drives the real programs on an X server of their own (Xvfb with openbox) with real key presses
@@ -508,6 +508,23 @@ sector_from_open_list() {
     close_form '^Cadastro de Setores'
 }
 
+# The inmate form of an Orvanto run under an American workstation locale (LANG=en_US.UTF-8, no
+# LC_ALL) whose settings file fixes "[formats] locale = pt_BR": the dates are typed day first and
+# the weight with a comma, as in Brazil, and stored so.
+inmate_under_fixed_locale() {
+    local rg
+    rg=$(printf '%07d' $(($(unique_number) % 10000000)))
+    open_form "click 528 28" '^Cadastro de Detentos'
+    type_inmate "$rg" 01021990
+    xdotool key alt+c
+    answer_box Orvanto
+    local row
+    row=$(db_value "select concat_ws('|', dat_nasc, dat_entrada, peso) from ostravel.detento where rg = :'v1'" "$rg")
+    [[ "$row" == "1990-02-01 00:00:00|2020-02-01 00:00:00|72.5" ]] ||
+        fail "inmate $rg was stored as [$row], typed [1990-02-01 00:00:00|2020-02-01 00:00:00|72.5]"
+    close_form '^Cadastro de Detentos'
+}
+
 close_orvanto() {
     activate "$MENU"
     xdotool key alt+F4 # through openbox: the close box's request
@@ -706,6 +723,18 @@ clerk)
     start_quelbrin
     user_long_paste
     close_quelbrin
+    ;;
+locale)
+    # The settings file as the test cluster wrote it, with the formats fixed, its mode kept.
+    cp -p "$OSTRAVEL_CONFIG" "$TMP/connection.ini"
+    printf '\n[formats]\nlocale = pt_BR\n' >>"$TMP/connection.ini"
+    export OSTRAVEL_CONFIG="$TMP/connection.ini" LANG=en_US.UTF-8
+    unset LC_ALL
+    seed_locations
+    start_orvanto
+    register_cell
+    inmate_under_fixed_locale
+    close_orvanto
     ;;
 both)
     start_orvanto
