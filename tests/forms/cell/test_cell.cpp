@@ -136,7 +136,7 @@ TEST_F(CellForm, ADoubleClickStoresOnceAndTheSecondClickSaysTheNumberExists) {
         QTest::mouseClick(form->btnCadastrar, Qt::LeftButton);
         QTest::mousePress(form->btnCadastrar, Qt::LeftButton);
         QTest::mouseRelease(form->btnCadastrar, Qt::LeftButton);
-        EXPECT_EQ(QApplication::focusWidget(), form->edtnumCela);
+        EXPECT_EQ(KeyboardFocusOnceActive(*form), form->edtnumCela);
         EXPECT_EQ(form->edtnumCela->selectedText(), cell);
     });
     EXPECT_EQ(Dialogs().Texts(),

@@ -122,7 +122,7 @@ TEST_F(LocationForm, ADatabaseFailureShowsTheLowerCaseTextInTheErrorDialog) {
             qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw");
         else // the duplicate names the number: the focus goes there, its text selected
             afterClick = [&] {
-                EXPECT_EQ(QApplication::focusWidget(), form->edtNumeroLocalizacao);
+                EXPECT_EQ(KeyboardFocusOnceActive(*form), form->edtNumeroLocalizacao);
                 EXPECT_EQ(form->edtNumeroLocalizacao->selectedText(), number);
             };
         Register(number, name);

@@ -91,7 +91,7 @@ TEST_F(UserForm, ARefusalNamingTheLoginPutsTheFocusThereWithItsTextSelected) {
     WhileShown(*form, [&] {
         form->mskPassword->setFocus();
         QTest::mouseClick(form->bntCadastrar, Qt::LeftButton);
-        EXPECT_EQ(QApplication::focusWidget(), form->edtLogin);
+        EXPECT_EQ(KeyboardFocusOnceActive(*form), form->edtLogin);
         EXPECT_EQ(form->edtLogin->selectedText(), login);
     });
     EXPECT_EQ(

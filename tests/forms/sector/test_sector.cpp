@@ -95,7 +95,7 @@ TEST_F(SectorForm, AnUnknownLocationIsRefusedByTheServer) {
         form->edtNumeroSetor->setFocus();
         QTest::mouseClick(form->btnCadastrar, Qt::LeftButton);
         // The refusal names the location: the focus goes there, its text selected.
-        EXPECT_EQ(QApplication::focusWidget(), form->cbNumLocSetor);
+        EXPECT_EQ(KeyboardFocusOnceActive(*form), form->cbNumLocSetor);
         EXPECT_EQ(form->cbNumLocSetor->lineEdit()->selectedText(), unknown);
     });
     ASSERT_EQ(Dialogs().shown.size(), 1u);

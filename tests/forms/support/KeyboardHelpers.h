@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -28,4 +29,13 @@ inline QString FocusedControl(const QWidget& form) {
         if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"_qs))
             return w->objectName();
     return QString();
+}
+
+// The widget that has the keyboard once the form is the active window again. A note or box shown
+// during the call hands the activation back through the window system, which may come after the
+// call has returned; a form that never becomes active again has no keyboard focus (null).
+inline QWidget* KeyboardFocusOnceActive(QWidget& form) {
+    const bool active =
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }, 5000);
+    return active ? QApplication::focusWidget() : nullptr;
 }
