@@ -54,8 +54,11 @@ QStringList TargetKeys(const DataSourceOptions& o) {
             hosts << s.host;
             ports << QString::number(s.port);
         }
-        keys << u"pqopt = host="_qs + hosts.join(u',') + u" port="_qs + ports.join(u',') +
-                    u" target_session_attrs=read-write connect_timeout=5"_qs + tls;
+        // Every front leads to the leader alone, so any front that answers will do: asking it
+        // whether it takes writes would only cost a round trip per connection.
+        const QString target = o.fronts ? QString() : u" target_session_attrs=read-write"_qs;
+        keys << u"pqopt = host="_qs + hosts.join(u',') + u" port="_qs + ports.join(u',') + target +
+                    u" connect_timeout=5"_qs + tls;
     }
     if (!o.sslMode.isEmpty())
         keys << u"SSLMode = "_qs + o.sslMode;
@@ -87,6 +90,9 @@ QString UsageLine() {
     return u"usage: ostravel-dsn [--user-dsn | --system-dsn] --server HOST[:PORT] "
            u"[--server HOST[:PORT]...] [--port PORT] [--database NAME] [--pooler] "
            u"[--sslmode MODE] [--sslrootcert FILE] | "
+           u"ostravel-dsn [--user-dsn | --system-dsn] --front HOST[:PORT] "
+           u"[--front HOST[:PORT]...] [--port PORT] [--database NAME] [--sslmode MODE] "
+           u"[--sslrootcert FILE] | "
            u"ostravel-dsn --check | ostravel-dsn --help | ostravel-dsn --version"_qs;
 }
 
@@ -98,7 +104,11 @@ QString HelpText() {
            u"or checks that the programs can connect with it.\n\n"
            u"  --server HOST[:PORT]  the server: a name, an address or a Unix socket folder;\n"
            u"                        given again, a standby (the writable server is taken)\n"
-           u"  --port PORT           the port of the servers given without one (default 5432)\n"
+           u"  --front HOST[:PORT]   a front: PgBouncer in front of HAProxy, which leads to\n"
+           u"                        the cluster's leader; given again, another front, taken\n"
+           u"                        when the first does not answer (not with --server)\n"
+           u"  --port PORT           the port of the servers given without one (default 5432,\n"
+           u"                        6432 for fronts)\n"
            u"  --database NAME       the database (default ostravel)\n"
            u"  --pooler              the servers are PgBouncers in transaction pooling\n"
            u"  --sslmode MODE        libpq's TLS mode: disable, allow, prefer, require,\n"
@@ -129,8 +139,9 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             value = name.mid(eq + 1);
             name = name.left(eq);
         }
-        const bool takesValue = name == u"--server" || name == u"--port" || name == u"--database" ||
-                                name == u"--sslmode" || name == u"--sslrootcert";
+        const bool takesValue = name == u"--server" || name == u"--front" || name == u"--port" ||
+                                name == u"--database" || name == u"--sslmode" ||
+                                name == u"--sslrootcert";
         if (takesValue && !value) {
             if (i + 1 >= arguments.size())
                 return fail(name + u" needs a value"_qs);
@@ -147,9 +158,12 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
                 return fail(u"--user-dsn and --system-dsn exclude each other"_qs);
             o.scope = scope;
             scopeGiven = true;
-        } else if (name == u"--server") {
+        } else if (name == u"--server" || name == u"--front") {
+            if (!hosts.isEmpty() && o.fronts != (name == u"--front"))
+                return fail(u"--server and --front exclude each other"_qs);
+            o.fronts = name == u"--front";
             if (hosts.contains(*value))
-                return fail(u"--server '%1' given twice"_qs.arg(*value));
+                return fail(u"%1 '%2' given twice"_qs.arg(name, *value));
             hosts << *value;
         } else if (name == u"--pooler") {
             o.pooler = true;
@@ -193,11 +207,19 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         return {o, {}};
     }
     if (hosts.isEmpty())
-        return fail(u"--server is missing"_qs);
+        return fail(u"--server or --front is missing"_qs);
+    if (o.fronts) {
+        if (o.pooler)
+            return fail(u"--front is a pooler already: --pooler goes with --server"_qs);
+        o.pooler = true;
+        if (!portGiven)
+            port = 6432;
+    }
     for (const QString& host : hosts) {
         const std::optional<Server> s = ParseServer(host, port);
         if (!s || (hosts.size() > 1 && !IsListableHost(s->host)))
-            return fail(u"--server '%1' is not a host name or HOST:PORT"_qs.arg(host));
+            return fail(u"%1 '%2' is not a host name or HOST:PORT"_qs.arg(
+                o.fronts ? u"--front"_qs : u"--server"_qs, host));
         o.servers << *s;
     }
     return {o, {}};

@@ -24,6 +24,10 @@ struct DataSourceOptions {
     QList<Server> servers; // several: a primary and its standbys, the writable one is taken
     QString database = QStringLiteral("ostravel");
     bool pooler = false; // the servers are PgBouncers in transaction pooling
+    // The servers are fronts (PgBouncer in front of HAProxy, which leads to the cluster's
+    // leader alone): the first one that answers is taken, without asking whether it takes
+    // writes. Implies pooler.
+    bool fronts = false;
     // TLS: libpq's sslmode (empty: the driver's default, no encryption) and the root
     // certificate that verifies the server's (verify-ca, verify-full).
     QString sslMode;

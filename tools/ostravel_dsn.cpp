@@ -137,7 +137,9 @@ int Write(const DataSourceOptions& o) {
         u"ostravel-dsn: wrote the %1 data source %2 in %3: %4, database %5%6"_qs.arg(
             system ? u"system"_qs : u"user"_qs, kDataSourceName, file, servers.join(u", "_qs),
             o.database,
-            (o.pooler ? u", through a pooler"_qs : QString()) +
+            (o.fronts   ? u", through fronts (PgBouncer and HAProxy)"_qs
+             : o.pooler ? u", through a pooler"_qs
+                        : QString()) +
                 (o.sslMode.isEmpty() ? QString() : u", sslmode "_qs + o.sslMode) +
                 (o.sslRootCert.isEmpty() ? QString() : u", root certificate "_qs + o.sslRootCert)));
     return 0;

@@ -70,6 +70,13 @@ a root certificate that is not there|--server db1 --sslmode verify-full --sslroo
 a root certificate without a verifying mode|--server db1 --sslmode require --sslrootcert /etc/hostname
 a root certificate without a mode|--server db1 --sslrootcert /etc/hostname
 check with a TLS mode|--check --sslmode verify-full
+servers and fronts together|--server db1 --front f1
+fronts and servers together|--front f1 --server db1
+fronts with the pooler switch|--front f1 --front f2 --pooler
+the same front twice|--front f1:6432 --front f1:6432
+a comma in a listed front|--front f1,f2 --front f3
+check with a front|--check --front f1
+front without value|--front
 CASES
 [[ "$(cat "$ODBCINI")" == "$before" ]] || fail "bad arguments changed $ODBCINI"
 
@@ -150,6 +157,24 @@ run --server "127.0.0.1:$PORT" --pooler
 expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort='"$PORT"$'\nUseServerSidePrepare=0\nDatabase=ostravel\nCommLog=0\nDebug=0'
 [[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
     fail "the pooler's data source reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
+
+# ---- fronts (PgBouncer in front of HAProxy): any that answers, each call in one exchange ----
+# Every front leads to the leader: no read-write question (a round trip at each connect).
+run --front f1.example.org --front f2.example.org:7432
+[[ $rc -eq 0 && "$out" == *"server f1.example.org port 6432, server f2.example.org port 7432"*", through fronts (PgBouncer and HAProxy)" ]] ||
+    fail "writing two fronts: exit code $rc: $out $err"
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\npqopt=host=f1.example.org,f2.example.org port=6432,7432 connect_timeout=5\nUseServerSidePrepare=0\nDatabase=ostravel\nCommLog=0\nDebug=0'
+[[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
+    fail "two fronts read back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
+run --front f1.example.org --port 6000
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=f1.example.org\nPort=6000\nUseServerSidePrepare=0\nDatabase=ostravel\nCommLog=0\nDebug=0'
+[[ $rc -eq 0 && "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
+    fail "one front on --port reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
+# A front that is down is skipped for the next one.
+run --front "127.0.0.1:$closed" --front "127.0.0.1:$PORT"
+[[ $rc -eq 0 ]] || fail "writing a closed front first: exit code $rc: $err"
+run --check
+[[ $rc -eq 0 && "$out" == "ok: "* ]] || fail "check with the first front down: exit code $rc: $out $err"
 
 # ---- TLS: psqlODBC's SSLMode, libpq's sslrootcert in pqopt (beside a host list too) ----
 touch "$TMP/root.crt" "$TMP/my root.crt"
