@@ -190,7 +190,9 @@ SQL
 server_hosts() {
     local port
     port=$(cat "$DIR/port")
-    if [[ -f "$STANDBY_DIR/port" ]]; then
+    if [[ -f "$DIR/patroni/m3/port" ]]; then
+        echo "127.0.0.1,127.0.0.1,127.0.0.1 $port,$(cat "$DIR/patroni/m2/port"),$(cat "$DIR/patroni/m3/port")"
+    elif [[ -f "$STANDBY_DIR/port" ]]; then
         echo "127.0.0.1,127.0.0.1 $port,$(cat "$STANDBY_DIR/port")"
     else
         echo "127.0.0.1 $port"
@@ -277,6 +279,9 @@ cmd_start() {
     check_paths
     take_lock
     [[ ! -f "$DIR/fenced" ]] || die "$(cat "$DIR/fenced")"
+    # Patroni chooses which member leads (DIR/data may be a replica now).
+    [[ ! -f "$PATRONI_DIR/m3.yml" ]] ||
+        die "$DIR holds a Patroni cluster: devdb patroni $DIR starts it, devdb stop $DIR stops it"
     local fresh=0
     if ! [[ -f "$PGDATA_DIR/PG_VERSION" && -f "$DIR/admin.ini" && -f "$DIR/connection.ini" ]]; then
         init_cluster
