@@ -83,8 +83,10 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
         db.StatementTimeout = s.statementTimeout;
         db.ConnectFailureNote = s.missingPassword;
     };
-    // A server side older than these programs refuses every use with both versions named.
+    // A server side older than these programs refuses every use with both versions named; the
+    // statement that asks also sets the statement limit (no SET of the driver's own).
     dm->AfterConnect = CheckServerVersion;
+    dm->AfterConnectSetsStatementTimeout = true;
 
     qinsereResp = NewQuery(this, "qinsereResp", "select rg from funcionario");
     qinsereLocaliz = NewQuery(this, "qinsereLocaliz", "select numlocaliz from localizacao");

@@ -1,5 +1,6 @@
 #include "forms/Registration.h"
 
+#include "data/ServerVersion.h"
 #include "platform/core/BackgroundWork.h"
 #include "platform/db/DBTables.h"
 #include "platform/db/EngineLog.h"
@@ -32,7 +33,7 @@ enum class Stage { Connecting, Calling, Committing };
 // What the call's thread owns: its connection and its copies of the calls.
 struct Job {
     std::unique_ptr<TDatabase> db;
-    std::unique_ptr<TStoredProc> setId;
+    std::unique_ptr<TStoredProc> opening;
     std::vector<std::unique_ptr<TStoredProc>> calls;
     std::atomic<Stage> stage{Stage::Connecting};
 };
@@ -98,12 +99,19 @@ void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> ca
     const int loginMs = std::max(1, job->db->LoginTimeout) * 1000;
     const int statementMs = std::max(1, job->db->StatementTimeout) * 1000;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    job->setId = std::make_unique<TStoredProc>(nullptr, u"idCadastro"_qs);
-    job->setId->Database = job->db.get();
-    job->setId->StoredProcName = u"set_config"_qs;
-    job->setId->AddParam(u"setting_name"_qs, ftString).SetAsString(kIdSetting);
-    job->setId->AddParam(u"new_value"_qs, ftString).SetAsString(id);
-    job->setId->AddParam(u"is_local"_qs, ftString).SetAsString(u"true"_qs);
+    // The transaction's first statement asks, in one exchange, what the connection's check would
+    // have asked in one of its own (the server side's version, refused when older than these
+    // programs need), sets the statement limit for the transaction (psqlODBC would send a SET of
+    // its own) and the registration id the calls store: two round trips fewer per click.
+    job->db->AfterConnect = nullptr;
+    job->db->AfterConnectSetsStatementTimeout = true;
+    job->opening = std::make_unique<TStoredProc>(nullptr, u"idCadastro"_qs);
+    job->opening->Database = job->db.get();
+    job->opening->StoredProcName = u"set_config"_qs;
+    job->opening->SqlText = u"select %1, %2, set_config(?, ?, true)"_qs.arg(
+        ServerVersionExpression(), StatementLimitSetting(statementMs / 1000, true));
+    job->opening->AddParam(u"setting_name"_qs, ftString).SetAsString(kIdSetting);
+    job->opening->AddParam(u"new_value"_qs, ftString).SetAsString(id);
     for (TStoredProc* call : calls)
         job->calls.push_back(call->Twin(*job->db));
 
@@ -116,7 +124,7 @@ void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> ca
         w.SetTimeLimit(statementMs);
         job->stage = Stage::Calling;
         TransactionGuard transaction(*job->db);
-        job->setId->ExecProc();
+        RefuseOlderServerSide(job->opening->ExecFunction());
         for (const auto& call : job->calls) {
             if (w.Abandoned())
                 return; // rolled back: the waiter asks the server what became of the id

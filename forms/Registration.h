@@ -26,13 +26,14 @@ private:
     Cause cause_;
 };
 
-// One click's stored-procedure calls, with their parameters as assigned now: run in one
-// transaction with a new registration id, on a connection of their own and on a thread of their
-// own, while the GUI thread waits (WaitNote: repaints, after 1 s the note with "Cancelar"). At
-// `[database] statement_timeout` or on Cancelar the call is abandoned. A call that ends in doubt
-// is resolved on a new connection within the login time limit by asking the server whether its
-// id is stored (which also makes a late commit of the abandoned call fail).
-// Returns when the registration is stored. Throws the engine's error when the server refused it
-// or nothing was sent (as a call on the GUI thread did), ERegistrationOutcome after a doubt
-// resolved as not stored or unknown.
+// One click's stored-procedure calls, with their parameters as assigned now: run in one transaction
+// whose first statement checks the server side's version (in place of the database's AfterConnect),
+// sets the statement limit and a new registration id, on a connection of their own and on a thread
+// of their own, while the GUI thread waits (WaitNote: repaints, after 1 s the note with
+// "Cancelar"). At `[database] statement_timeout` or on Cancelar the call is abandoned. A call that
+// ends in doubt is resolved on a new connection within the login time limit by asking the server
+// whether its id is stored (which also makes a late commit of the abandoned call fail).
+// Returns when the registration is stored. Throws the engine's error when the server refused it or
+// nothing was sent (as a call on the GUI thread did), ERegistrationOutcome after a doubt resolved
+// as not stored or unknown.
 void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> calls);

@@ -126,5 +126,9 @@ QString BuildConnectionString(const ConnectionOptions& o) {
     // psqlODBC's log files, which Debian's odbcinst.ini turns on for the driver: a world-readable
     // file per program start in the temporary folder. The connection's own keys win over it.
     s += u"CommLog=0;Debug=0;"_qs;
+    // psqlODBC's default rolls back only a failed statement, which costs a SAVEPOINT before each
+    // statement of a transaction (a round trip each). TDatabase ends the whole transaction on an
+    // error anyway; the driver does the same with level 1 ("7.4-1"), and sends no savepoint.
+    s += u"Protocol=7.4-1;"_qs;
     return s;
 }

@@ -19,6 +19,9 @@ struct ConnectionOptions {
     // keepalives that notice a server that went away while a statement waits).
     int loginTimeout = 0;
     int statementTimeout = 0;
+    // False when the connection's first statement sets statement_timeout on the server itself:
+    // statements then carry no SQL_ATTR_QUERY_TIMEOUT (psqlODBC's own SET, a round trip).
+    bool queryTimeoutAttribute = true;
 };
 
 // Keys are matched without regard to case; a line without "=" or an unknown key is ignored.
@@ -26,7 +29,8 @@ ConnectionOptions ReadConnectionOptions(const QString& aliasName, const QStringL
 
 // "DSN=...;UID=...;PWD={...};": no value can add a key. With a statement time limit, psqlODBC's
 // keys for it follow (IgnoreTimeout=0, KeepaliveTime, KeepaliveInterval); "CommLog=0;Debug=0;"
-// always ends it (the driver's log files off). psqlODBC (13.02) takes
+// (the driver's log files off) and "Protocol=7.4-1;" (an error rolls back the whole transaction,
+// with no savepoint per statement) always end it. psqlODBC (13.02) takes
 // braces off the password only; a braced DSN, UID or DATABASE reaches it with the braces as part of
 // the name. So those go unbraced, and one holding ";", "{" or "}" is refused (EDBEngineError,
 // HY024) instead of being allowed to end its key early.

@@ -140,7 +140,9 @@ std::unique_ptr<TDatabase> TDatabase::Twin() const {
     twin->Params = Params;
     twin->LoginTimeout = LoginTimeout;
     twin->StatementTimeout = StatementTimeout;
+    twin->AfterConnectSetsStatementTimeout = AfterConnectSetsStatementTimeout;
     twin->BeforeConnect = BeforeConnect;
+    twin->AfterConnect = AfterConnect;
     return twin;
 }
 
@@ -180,6 +182,7 @@ odbc::Connection& TDatabase::Acquire() {
         ConnectionOptions options = ReadConnectionOptions(AliasName, Params);
         options.loginTimeout = std::max(0, LoginTimeout);
         options.statementTimeout = std::max(0, StatementTimeout);
+        options.queryTimeoutAttribute = !AfterConnectSetsStatementTimeout;
         try {
             connection_ = std::make_unique<odbc::Connection>(options);
         } catch (const EDBEngineError& e) {
@@ -510,6 +513,8 @@ TParam& TStoredProc::ParamByName(const QString& name) {
 }
 
 QString TStoredProc::CallText() const {
+    if (!SqlText.isEmpty())
+        return SqlText;
     QStringList marks;
     for (size_t i = 0; i < params_.size(); ++i)
         marks << QStringLiteral("?");
@@ -532,13 +537,14 @@ std::unique_ptr<TStoredProc> TStoredProc::Twin(TDatabase& database) const {
     auto twin = std::make_unique<TStoredProc>(nullptr, objectName());
     twin->Database = &database;
     twin->StoredProcName = StoredProcName;
+    twin->SqlText = SqlText;
     twin->ValueToSend = ValueToSend;
     twin->params_ = params_;
     return twin;
 }
 
 QString TStoredProc::Execute(bool readValue) {
-    if (StoredProcName.trimmed().isEmpty())
+    if (StoredProcName.trimmed().isEmpty() && SqlText.isEmpty())
         throw EDBEngineError(u"%1: no stored procedure name"_qs.arg(objectName()),
                              QStringLiteral("HY000"));
     TDatabase& db = DatabaseOf(Database, DatabaseName, objectName());

@@ -71,6 +71,11 @@ public:
     // rolls back its transaction). Reaching one is an EDBEngineError; 0 waits without end.
     int LoginTimeout = 10;
     int StatementTimeout = 30;
+    // True when AfterConnect gives the server the statement limit itself, in a statement it sends
+    // anyway: statements then carry no ODBC query timeout, which psqlODBC sends as a SET of its
+    // own (a round trip more per connection). The TCP keepalives follow StatementTimeout either
+    // way.
+    bool AfterConnectSetsStatementTimeout = false;
 
     // Called right before each connect; may fill Params (user name, password) from the settings.
     // An exception thrown here fails the connect (EDBEngineError passes through unchanged).
@@ -102,9 +107,10 @@ public:
     // The open TDatabase with this DatabaseName (case-insensitive), or null.
     static TDatabase* Find(const QString& databaseName);
 
-    // A database with the same data source, settings, time limits and BeforeConnect, closed and
-    // unknown to Find: a connection of its own for work done on another thread (made on the
-    // GUI thread, then used and destroyed by that one thread alone).
+    // A database with the same data source, settings, time limits, BeforeConnect and AfterConnect
+    // (the server's check runs on its connections too), closed and unknown to Find: a connection
+    // of its own for work done on another thread (made on the GUI thread, then used and destroyed
+    // by that one thread alone).
     std::unique_ptr<TDatabase> Twin() const;
     // Runs BeforeConnect now (its failure is the connect's, logged) and no more at the connect:
     // the settings, time limits included, are then known before a twin goes to its thread.
@@ -186,6 +192,9 @@ public:
     TDatabase* Database = nullptr;
     QString DatabaseName;
     QString StoredProcName;
+    // A statement to send instead of the call, with one "?" per parameter in order: several
+    // functions' values in one exchange. Empty: {CALL StoredProcName(?, ...)}.
+    QString SqlText;
 
     TParam& AddParam(const QString& name, TFieldType declared, TParamType type = ptInput);
     int ParamCount() const { return static_cast<int>(params_.size()); }
@@ -200,7 +209,7 @@ public:
     // Executes a function that returns one value, and gives that value as text (NULL as a null
     // QString).
     QString ExecFunction();
-    QString CallText() const; // {CALL NAME(?, ...)}
+    QString CallText() const; // {CALL NAME(?, ...)}, or SqlText
 
     // The same call (name and parameter values, as assigned now) over another database.
     std::unique_ptr<TStoredProc> Twin(TDatabase& database) const;

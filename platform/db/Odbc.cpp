@@ -138,7 +138,7 @@ struct Connection::Handles {
         // psqlODBC sets the server's statement_timeout from this before the statement runs (once
         // per connection while the value stays the same): the server cancels the statement and
         // rolls back its transaction when the limit is reached (SQLSTATE 57014).
-        if (options.statementTimeout > 0)
+        if (options.statementTimeout > 0 && options.queryTimeoutAttribute)
             Check(SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT,
                                   reinterpret_cast<SQLPOINTER>(SQLULEN(options.statementTimeout)),
                                   0),
@@ -146,14 +146,11 @@ struct Connection::Handles {
         return guard.release();
     }
 
-    // A statement prepared once per connection for this SQL text, its cursor closed.
-    SQLHSTMT Prepared(const ConnectionOptions& options, const QString& sql) {
+    // The statement kept for this SQL text on this connection, its cursor closed.
+    SQLHSTMT StatementFor(const ConnectionOptions& options, const QString& sql) {
         if (const auto it = prepared.find(sql); it != prepared.end())
             return it->second;
-        StatementHandle st(NewStatement(options));
-        const std::u16string text = ToWide(sql);
-        Check(SQLPrepareW(st.h, WideText(text), SQL_NTS), SQL_HANDLE_STMT, st.h);
-        return prepared[sql] = st.release();
+        return prepared[sql] = NewStatement(options);
     }
 };
 
@@ -467,6 +464,7 @@ void NullTypes(Kind declared, SQLSMALLINT& cType, SQLSMALLINT& sqlType) {
 
 struct Call::State {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
+    std::u16string text;
     std::vector<BoundValue> values; // sized once: the driver keeps pointers into it
 
     // psqlODBC runs the call as a SELECT whose one-row result stays open; close it whatever
@@ -485,9 +483,10 @@ struct Call::State {
 };
 
 Call::Call(Connection& connection, const QString& sql, size_t parameters) {
-    const SQLHSTMT stmt = connection.handles_->Prepared(connection.Options(), sql);
+    const SQLHSTMT stmt = connection.handles_->StatementFor(connection.Options(), sql);
     state_ = std::make_unique<State>();
     state_->stmt = stmt;
+    state_->text = ToWide(sql);
     state_->values.resize(parameters);
 }
 
@@ -505,7 +504,10 @@ void Call::BindText(size_t index, const QString& value) {
 void Call::BindInteger(size_t index, int value) {
     BoundValue& b = state_->values.at(index);
     b.integer = value;
-    state_->Bind(index, SQL_C_SLONG, SQL_INTEGER, 0, 0, &b.integer, 0);
+    // As SQL_INTEGER psqlODBC would write "$n::int4" into a statement it executes directly, and
+    // the server would then find no function whose parameter is text. As a text the value goes
+    // untyped, and the server converts it to the parameter's type.
+    state_->Bind(index, SQL_C_SLONG, SQL_WVARCHAR, 11, 0, &b.integer, 0);
 }
 
 void Call::BindFloat(size_t index, double value) {
@@ -530,7 +532,8 @@ void Call::BindNull(size_t index, Kind declared) {
 }
 
 void Call::Execute() {
-    Check(SQLExecute(state_->stmt), SQL_HANDLE_STMT, state_->stmt);
+    Check(SQLExecDirectW(state_->stmt, WideText(state_->text), SQL_NTS), SQL_HANDLE_STMT,
+          state_->stmt);
 }
 
 QString Call::FirstValue() {

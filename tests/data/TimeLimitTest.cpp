@@ -153,6 +153,9 @@ TEST_F(TimeLimits, TheServerRunsEveryStatementUnderTheLimitOfTheSettings) {
         const char* lines;
         const char* shown; // as the server shows its statement_timeout
     } cases[] = {{"", "30s"}, {"statement_timeout=7\n", "7s"}, {"statement_timeout=3600\n", "1h"}};
+    // A role setting of the login's (any login may set its own) does not lift the limit.
+    const QString role = AppUserName();
+    AdminExec(u"alter role \"%1\" in database ostravel set statement_timeout = 0"_qs.arg(role));
     for (const Case& c : cases) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write((base + QString::fromLatin1(c.lines)).toUtf8());
@@ -163,6 +166,7 @@ TEST_F(TimeLimits, TheServerRunsEveryStatementUnderTheLimitOfTheSettings) {
         show.SQL = QStringList{u"show statement_timeout"_qs};
         EXPECT_EQ(show.ReadFirstColumn(), QStringList{QString::fromLatin1(c.shown)}) << c.lines;
     }
+    AdminExec(u"alter role \"%1\" in database ostravel reset statement_timeout"_qs.arg(role));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write((base + u"login_timeout=2\nstatement_timeout=1\n"_qs).toUtf8());
 }

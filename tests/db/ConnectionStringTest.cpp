@@ -36,8 +36,9 @@ TEST(ConnectionOptions, TheLinesThatCarryBehaviourMapOntoOdbc) {
     EXPECT_TRUE(o.autoCommit);
     EXPECT_EQ(o.maxRows, 0u); // -1: no limit
     EXPECT_EQ(o.rowsetSize, 20);
-    EXPECT_EQ(BuildConnectionString(o),
-              u"DSN=varzelia_odbc_dbgrad;UID=ulmar42;PWD={abcdefg};CommLog=0;Debug=0;"_qs);
+    EXPECT_EQ(
+        BuildConnectionString(o),
+        u"DSN=varzelia_odbc_dbgrad;UID=ulmar42;PWD={abcdefg};CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
 }
 
 TEST(ConnectionOptions, OtherValuesOfTheSameLines) {
@@ -50,8 +51,9 @@ TEST(ConnectionOptions, OtherValuesOfTheSameLines) {
     EXPECT_FALSE(o.autoCommit);
     EXPECT_EQ(o.maxRows, 50u);
     EXPECT_EQ(o.password, u" two blanks "_qs);
-    EXPECT_EQ(BuildConnectionString(o),
-              u"DSN=alias_only;DATABASE=ostravel;UID=;PWD={ two blanks };CommLog=0;Debug=0;"_qs);
+    EXPECT_EQ(
+        BuildConnectionString(o),
+        u"DSN=alias_only;DATABASE=ostravel;UID=;PWD={ two blanks };CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
 }
 
 struct PasswordCase {
@@ -74,7 +76,7 @@ TEST(ConnectionString, APasswordCannotEndItsValueOrAddAKey) {
         SCOPED_TRACE(o.password.toStdString());
         EXPECT_EQ(BuildConnectionString(o), u"DSN=dsn;UID=u;PWD="_qs +
                                                 QString::fromUtf16(c.written) +
-                                                u";CommLog=0;Debug=0;"_qs);
+                                                u";CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
     }
 }
 
@@ -128,7 +130,7 @@ TEST(ConnectionString, AStatementLimitKeepsTheDriverFromIgnoringItAndSetsKeepali
         o.statementTimeout = c.statementTimeout;
         EXPECT_EQ(BuildConnectionString(o), u"DSN=dsn;UID=u;PWD={p;IgnoreTimeout=1};"_qs +
                                                 QString::fromUtf16(c.keys) +
-                                                u"CommLog=0;Debug=0;"_qs);
+                                                u"CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
     }
 }
 
