@@ -1,22 +1,30 @@
 // bench_clients: the command-line halves of scripts/bench's figures. Needs ODBCINI and
 // OSTRAVEL_CONFIG as `scripts/devdb env DIR` prints them.
 //
-//   call [ours|raw] ROUNDS BASE
+//   call [ours|raw|same] ROUNDS BASE
 //                          connect, one spcadlocalizacao call, disconnect, ROUNDS times (numbers
-//                          from BASE): by hand (raw, the default) or through the data module
-//                          (ours). Prints the median ms.
+//                          from BASE): by hand (raw, the default) or as the location form does
+//                          (ours: RunRegistration over the data module, its thread, transaction
+//                          and registration id); same: by hand, with the statements the
+//                          programs send (the version check, the transaction with the id).
+//                          Prints the median ms.
 //   register ours|raw START_MS SECONDS BASE TAG
 //                          from the wall-clock time START_MS (ms since the epoch) on, registers
 //                          locations BASE, BASE+1, ... named TAG for SECONDS, each a connect, a
-//                          call and a disconnect: through the data module (ours) or by hand
+//                          call and a disconnect: as the location form does (ours) or by hand
 //                          (raw). Prints "STORED FAILED".
 #include "bench/RawOdbc.h"
 #include "data/uDM.h"
+#include "forms/Registration.h"
 #include "platform/db/DBTables.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +33,18 @@
 
 namespace {
 
-int Call(bool ours, int rounds, int base) {
+// One registration of a location as the location form makes it.
+void RegisterLocation(Tdmbd2& module, int number, const QString& name) {
+    TStoredProc& sp = *module.spCadLocaliz;
+    sp.Param(0).SetAsInteger(number);
+    sp.Param(1).SetAsString(name);
+    RunRegistration(*module.dm, {&sp});
+}
+
+enum class Road { Raw, Same, Ours };
+
+int Call(Road road, int rounds, int base) {
+    const bool ours = road == Road::Ours;
     std::unique_ptr<Tdmbd2> module;
     if (ours)
         module = std::make_unique<Tdmbd2>(); // as the programs have it: connected per call
@@ -34,10 +53,11 @@ int Call(bool ours, int rounds, int base) {
         QElapsedTimer t;
         t.start();
         if (ours) {
-            TStoredProc& sp = *module->spCadLocaliz;
-            sp.Param(0).SetAsInteger(base + i);
-            sp.Param(1).SetAsString(QStringLiteral("bench-call"));
-            sp.ExecProc();
+            RegisterLocation(*module, base + i, QStringLiteral("bench-call"));
+        } else if (road == Road::Same) {
+            RawConnection c;
+            RawRegisterAsTheProgram(c, base + i, QStringLiteral("bench-same-call"),
+                                    QUuid::createUuid().toString(QUuid::WithoutBraces));
         } else {
             RawConnection c;
             RawRegisterLocation(c, base + i, QStringLiteral("bench-raw-call"));
@@ -61,10 +81,7 @@ int Register(bool ours, qint64 startMs, int seconds, int base, const QString& ta
     for (int n = base; QDateTime::currentMSecsSinceEpoch() < end; ++n) {
         try {
             if (ours) {
-                TStoredProc& sp = *module->spCadLocaliz;
-                sp.Param(0).SetAsInteger(n);
-                sp.Param(1).SetAsString(tag);
-                sp.ExecProc();
+                RegisterLocation(*module, n, tag);
             } else {
                 RawConnection c;
                 RawRegisterLocation(c, n, tag);
@@ -85,13 +102,31 @@ int Register(bool ours, qint64 startMs, int seconds, int base, const QString& ta
 } // namespace
 
 int main(int argc, char** argv) {
+    // RunRegistration waits in a local event loop and may show its note: a widget application,
+    // on no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime; // Qt wants one, and warns on every start without it
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // The offscreen platform's warnings when the wait's note shows (past 1 s) are no figure.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext& where, const QString& text) {
+        if (where.category && std::strncmp(where.category, "ostravel.", 9) == 0)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     const auto arg = [&](int i) { return i < argc ? QString::fromLocal8Bit(argv[i]) : QString(); };
     try {
         const QString mode = arg(1);
         if (mode == u"call" && argc == 4)
-            return Call(false, arg(2).toInt(), arg(3).toInt());
-        if (mode == u"call" && argc == 5 && (arg(2) == u"ours" || arg(2) == u"raw"))
-            return Call(arg(2) == u"ours", arg(3).toInt(), arg(4).toInt());
+            return Call(Road::Raw, arg(2).toInt(), arg(3).toInt());
+        if (mode == u"call" && argc == 5 &&
+            (arg(2) == u"ours" || arg(2) == u"raw" || arg(2) == u"same"))
+            return Call(arg(2) == u"ours"   ? Road::Ours
+                        : arg(2) == u"same" ? Road::Same
+                                            : Road::Raw,
+                        arg(3).toInt(), arg(4).toInt());
         if (mode == u"register" && argc == 7)
             return Register(arg(2) == u"ours", arg(3).toLongLong(), arg(4).toInt(), arg(5).toInt(),
                             arg(6));
@@ -102,7 +137,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_clients: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_clients call [ours|raw] ROUNDS BASE | register ours|raw "
-                         "START_MS SECONDS BASE TAG\n");
+    std::fprintf(stderr,
+                 "usage: bench_clients call [ours|raw|same] ROUNDS BASE | register ours|raw "
+                 "START_MS SECONDS BASE TAG\n");
     return 2;
 }

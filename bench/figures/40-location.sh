@@ -1,6 +1,9 @@
 # Alt+C on the location form until the success box is viewable, against Alt+C with a number that
-# is no integer (the conversion error box, no database) plus one connect, call and disconnect by
-# hand. Every registration is read back from the server.
+# is no integer (the conversion error box, no database) plus one registration by hand with the
+# statements the program sends (a connect, the version check, the call in a transaction with its
+# registration id, a disconnect: bench_clients call same). Beside it, the bare call by hand (call
+# raw): what the check, the transaction and the id cost. Every registration is read back from the
+# server.
 FIGURES+=(location)
 figure_location() {
     local n i ours=() boxes=() raw tag="benchlocation$$"
@@ -30,13 +33,16 @@ figure_location() {
         xd focus "$form"
     done
     stop "$ORVANTO_PID"
-    raw=$("$CLIENTS" call "$n" 800000) || bench_die "the raw call failed"
+    local same
+    same=$("$CLIENTS" call same "$n" 810000) || bench_die "the registration by hand failed"
+    raw=$("$CLIENTS" call raw "$n" 800000) || bench_die "the raw call failed"
     local stored
     stored=$(db_sql "SELECT count(*) FROM ostravel.localizacao
                       WHERE nome = '$tag' AND numlocaliz BETWEEN 700000 AND $((700000 + n - 1))")
     [[ "$stored" -eq "$n" ]] || bench_die "the location form stored $stored of $n registrations"
     local box
     box=$(median "${boxes[@]}")
-    report "Alt+C, location form, to the success box (error box + raw call)" "$(median "${ours[@]}")" \
-        "$(awk -v a="$box" -v b="$raw" 'BEGIN {printf "%.2f", a + b}')" ms "<= 1.10"
+    report "Alt+C, location form, to the success box (error box + the same by hand)" \
+        "$(median "${ours[@]}")" "$(awk -v a="$box" -v b="$same" 'BEGIN {printf "%.2f", a + b}')" ms "<= 1.10"
+    report "  the same by hand (a bare call by hand)" "$same" "$raw" ms "-"
 }

@@ -1,11 +1,12 @@
 # shellcheck shell=bash
-# A workstation at a remote site: the registration (the data module: a connect, one call, a
-# disconnect) and the cell form's second showing run in a network namespace whose link to the
+# A workstation at a remote site: the registration (as the location form makes it: a connect,
+# the version check, one call in a transaction with its registration id, a disconnect), the same
+# over TLS, and the cell form's second showing run in a network namespace whose link to the
 # server delays every packet by 0, 25 and 50 ms each way, on a cluster of the figure's own that
-# also listens on the link. The floors: pgbench -C (libpq: connect, the same call, close) and the
-# plain-Qt cell form filled by raw ODBC, over the same link. Round trips per registration: the
-# growth of its time from 0 to 50 ms, over the link's measured round trip; the statements each
-# connection sends, from the server's log. Needs root (network namespaces) and vde2 (this kernel
+# also listens on the link. The floors: pgbench -C (libpq: connect, the same call, close; without
+# TLS, or with it as ours) and the plain-Qt cell form filled by raw ODBC, over the same link.
+# Round trips per registration: the growth of its time from 0 to 50 ms, over the link's measured
+# round trip; the statements each connection sends, from the server's log. Needs root (network namespaces) and vde2 (this kernel
 # has no netem: a vde hub and wirefilter delay the packets between two tap devices).
 FIGURES+=(remote)
 
@@ -106,6 +107,22 @@ site_setup() {
         --pidfile "$SITE_DIR/vde/hub.pid" </dev/null >"$SITE_DIR/vde/hub.log" 2>&1 ||
         bench_die "vde_switch: $(cat "$SITE_DIR/vde/hub.log")"
 
+    # TLS as ostravel-server(8) sets it up, with a throwaway root: a certificate for the
+    # server's address on the link.
+    (
+        cd "$SITE_DIR" && umask 077 &&
+            openssl req -new -x509 -days 2 -nodes -subj "/CN=Bench root" -keyout root.key \
+                -out root.crt &&
+            openssl req -new -nodes -subj "/CN=$SITE_NET.1" -addext "subjectAltName=IP:$SITE_NET.1" \
+                -keyout server.key -out server.csr &&
+            openssl x509 -req -in server.csr -CA root.crt -CAkey root.key -CAcreateserial -days 2 \
+                -copy_extensions copy -out server.crt
+    ) >>"$BENCH_TMP/site.log" 2>&1 || bench_die "the site's certificates: $(tail -n 3 "$BENCH_TMP/site.log")"
+    chmod 644 "$SITE_DIR/root.crt"
+    [[ $(id -u) -eq 0 ]] && chown postgres "$SITE_DIR/server.key" "$SITE_DIR/server.crt"
+    site_sql "ALTER SYSTEM SET ssl = on" >/dev/null
+    site_sql "ALTER SYSTEM SET ssl_cert_file = '$SITE_DIR/server.crt'" >/dev/null
+    site_sql "ALTER SYSTEM SET ssl_key_file = '$SITE_DIR/server.key'" >/dev/null
     # The server listens on the link too, and logs every connection's statements.
     site_sql "ALTER SYSTEM SET listen_addresses = '127.0.0.1,$SITE_NET.1'" >/dev/null
     site_sql "ALTER SYSTEM SET log_connections = on" >/dev/null
@@ -129,25 +146,53 @@ site_setup() {
         CREATE SEQUENCE bench_numbers START 1900000000;
         GRANT USAGE ON SEQUENCE bench_numbers TO $app;" >/dev/null
     sed "s/^Servername = .*/Servername = $SITE_NET.1/" "$SITE_DIR/odbc.ini" >"$SITE_DIR/odbc-site.ini"
+    # The same data source over TLS, as ostravel-dsn --sslmode verify-full --sslrootcert writes it.
+    sed -e "/^Servername = /a SSLMode = verify-full" -e "/^Servername = /a pqopt = sslrootcert=$SITE_DIR/root.crt" \
+        "$SITE_DIR/odbc-site.ini" >"$SITE_DIR/odbc-site-tls.ini"
     SITE_APP=$app
     echo "SELECT spcadlocalizacao(nextval('bench_numbers')::integer, 'bench-site');" \
         >"$SITE_DIR/pgbench.sql"
 }
 
-# site_run CMD ARG...: CMD on the workstation, with the data source and settings of the site.
+# site_run [tls] CMD ARG...: CMD on the workstation, with the data source and settings of the
+# site (over TLS: the data source with SSLMode verify-full, and libpq's sslmode the same).
 site_run() {
-    ip netns exec "$SITE_NS" env ODBCINI="$SITE_DIR/odbc-site.ini" ODBCSYSINI="$SITE_DIR" \
-        OSTRAVEL_CONFIG="$SITE_DIR/connection.ini" PGPASSFILE="$SITE_DIR/pgpass" "$@"
+    local ini="$SITE_DIR/odbc-site.ini" ssl=(PGSSLMODE=disable)
+    if [[ "$1" == tls ]]; then
+        ini="$SITE_DIR/odbc-site-tls.ini" ssl=(PGSSLMODE=verify-full PGSSLROOTCERT="$SITE_DIR/root.crt")
+        shift
+    fi
+    ip netns exec "$SITE_NS" env ODBCINI="$ini" ODBCSYSINI="$SITE_DIR" PGGSSENCMODE=disable \
+        "${ssl[@]}" OSTRAVEL_CONFIG="$SITE_DIR/connection.ini" PGPASSFILE="$SITE_DIR/pgpass" "$@"
 }
 
-# site_call ROUNDS BASE: OURS_MS and FLOOR_MS, medians of one registration.
+# site_pgbench [tls] ROUNDS: the floor's registrations, ROUNDS connections of one call each.
+site_pgbench() {
+    local tls=()
+    if [[ "$1" == tls ]]; then
+        tls=(tls)
+        shift
+    fi
+    site_run "${tls[@]}" pgbench -n -C -c 1 -j 1 -t "$1" -f "$SITE_DIR/pgbench.sql" \
+        -h "$SITE_NET.1" -p "$SITE_PORT" -U "$SITE_APP" ostravel 2>&1
+}
+
+# site_call [tls] ROUNDS BASE: OURS_MS and FLOOR_MS, medians of one registration.
 site_call() {
-    local out
-    OURS_MS=$(site_run "$CLIENTS" call ours "$1" "$2") || bench_die "the site's registration failed"
-    out=$(PGGSSENCMODE=disable site_run pgbench -n -C -c 1 -j 1 -t "$1" -f "$SITE_DIR/pgbench.sql" \
-        -h "$SITE_NET.1" -p "$SITE_PORT" -U "$SITE_APP" ostravel 2>&1) ||
-        bench_die "pgbench over the link failed: $out"
+    local out tls=()
+    if [[ "$1" == tls ]]; then
+        tls=(tls)
+        shift
+    fi
+    OURS_MS=$(site_run "${tls[@]}" "$CLIENTS" call ours "$1" "$2") ||
+        bench_die "the site's registration failed ${tls[*]}"
+    out=$(site_pgbench "${tls[@]}" "$1") || bench_die "pgbench over the link failed: $out"
     FLOOR_MS=$(awk '/^latency average/ {print $4}' <<<"$out")
+}
+
+# round_trips MS0 MS50 RTT0 RTT50: the round trips that make the growth from 0 to 50 ms.
+round_trips() {
+    awk -v a="$2" -v b="$1" -v r="$4" -v r0="$3" 'BEGIN {printf "%.1f", (a - b) / (r - r0)}'
 }
 
 # site_showing PROGRAM KEY: the cell form's second showing of PROGRAM on the workstation.
@@ -195,39 +240,46 @@ figure_remote() {
         echo "remote: skipped, network namespaces need root" >&2
         return 0
     fi
-    local n d i rtt=() ms0_ours="" ms0_floor=""
+    local n d i rtt=() ms0=() ms50=()
     n=$(rounds 7 3)
     site_setup
     for d in 0 25 50; do
         site_delay "$d"
-        local rtts=() ours=() floor=() show=() fshow=()
+        local rtts=() ours=() floor=() tours=() tfloor=() show=() fshow=()
         for ((i = 0; i < 5; i++)); do rtts+=("$(site_rtt)"); done
         for ((i = 0; i < n; i++)); do
             site_call 3 "$((300000 + d * 1000 + i * 10))"
             ours+=("$OURS_MS") floor+=("$FLOOR_MS")
+            site_call tls 3 "$((300000 + d * 1000 + i * 10 + 5))"
+            tours+=("$OURS_MS") tfloor+=("$FLOOR_MS")
             site_showing "$ORVANTO" alt+c
             show+=("$SHOWING_MS")
             site_showing "$PLAIN" space
             fshow+=("$SHOWING_MS")
         done
-        local mo mf goal="-"
-        mo=$(median "${ours[@]}") mf=$(median "${floor[@]}")
+        local goal="-" m=()
+        m=("$(median "${ours[@]}")" "$(median "${floor[@]}")" "$(median "${tours[@]}")" "$(median "${tfloor[@]}")")
         [[ $d -eq 25 ]] && goal="<= 1.20"
         rtt[d]=$(median "${rtts[@]}")
-        report "registration, $d ms each way (pgbench -C), link ${rtt[d]} ms" "$mo" "$mf" ms "$goal"
+        report "registration, $d ms each way (pgbench -C), link ${rtt[d]} ms" "${m[0]}" "${m[1]}" ms "$goal"
+        report "  the same over TLS (pgbench -C over TLS)" "${m[2]}" "${m[3]}" ms "$goal"
         report "  cell form 2nd showing, $d ms each way (plain Qt)" "$(median "${show[@]}")" \
             "$(median "${fshow[@]}")" ms "$goal"
         if [[ $d -eq 0 ]]; then
-            ms0_ours=$mo ms0_floor=$mf
+            ms0=("${m[@]}")
         elif [[ $d -eq 50 ]]; then
-            report "  round trips per registration (from 0 to 50 ms)" \
-                "$(awk -v a="$mo" -v b="$ms0_ours" -v r="${rtt[50]}" -v r0="${rtt[0]}" 'BEGIN {printf "%.1f", (a - b) / (r - r0)}')" \
-                "$(awk -v a="$mf" -v b="$ms0_floor" -v r="${rtt[50]}" -v r0="${rtt[0]}" 'BEGIN {printf "%.1f", (a - b) / (r - r0)}')" "" "-"
+            ms50=("${m[@]}")
         fi
     done
+    report "  round trips per registration (from 0 to 50 ms)" \
+        "$(round_trips "${ms0[0]}" "${ms50[0]}" "${rtt[0]}" "${rtt[50]}")" \
+        "$(round_trips "${ms0[1]}" "${ms50[1]}" "${rtt[0]}" "${rtt[50]}")" "" "-"
+    report "  the same over TLS" \
+        "$(round_trips "${ms0[2]}" "${ms50[2]}" "${rtt[0]}" "${rtt[50]}")" \
+        "$(round_trips "${ms0[3]}" "${ms50[3]}" "${rtt[0]}" "${rtt[50]}")" "" "-"
     site_delay 0
     echo "    statements of one registration, ours: $(site_statements site_run "$CLIENTS" call ours 1 399000)"
-    echo "    statements of one registration, pgbench -C: $(site_statements site_run env PGGSSENCMODE=disable pgbench -n -C -c 1 -j 1 -t 1 -f "$SITE_DIR/pgbench.sql" -h "$SITE_NET.1" -p "$SITE_PORT" -U "$SITE_APP" ostravel)"
+    echo "    statements of one registration, pgbench -C: $(site_statements site_pgbench 1)"
     site_cleanup
     trap bench_cleanup EXIT
 }
