@@ -1,56 +1,77 @@
 # shellcheck shell=bash
-# PgBouncer in front of the cluster: devdb pooler (sourced by scripts/devdb).
+# PgBouncer in front of the cluster: devdb pooler (sourced by scripts/devdb). The PgBouncer
+# helpers here serve the fronts too (front.sh).
 COMMANDS+=(pooler)
 STOP_FIRST+=(stop_pooler)
 
-pooler_running() {
-    [[ -f "$POOLER_DIR/pgbouncer.pid" ]] && kill -0 "$(cat "$POOLER_DIR/pgbouncer.pid")" 2>/dev/null
+# pgbouncer_running FOLDER: whether the PgBouncer of FOLDER (its pgbouncer.pid) runs.
+pgbouncer_running() {
+    [[ -f "$1/pgbouncer.pid" ]] && kill -0 "$(cat "$1/pgbouncer.pid")" 2>/dev/null
 }
 
-stop_pooler() {
-    pooler_running || return 0
+# stop_pgbouncer FOLDER: ends it and waits (at most 10 s) until it is gone.
+stop_pgbouncer() {
+    pgbouncer_running "$1" || return 0
     local pid
-    pid=$(cat "$POOLER_DIR/pgbouncer.pid")
+    pid=$(cat "$1/pgbouncer.pid")
     kill "$pid"
     for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
+}
+
+stop_pooler() {
+    pooler_running || return 0
+    stop_pgbouncer "$POOLER_DIR"
     echo "devdb: stopped the pooler in $POOLER_DIR" >&2
 }
 
-# PgBouncer in front of the cluster, in transaction pooling: many workstations share a few server
-# connections. Clients log in with SCRAM against the application role's verifier, copied from the
-# server into the pooler's auth_file (no password in the clear on disk); PgBouncer then logs in to
-# the server with the client's own SCRAM proof. DIR/pooler/odbc.ini holds the data source through
-# the pooler (and varzelia_admin, direct). POOLER_POOL_SIZE: server connections (default 20);
-# POOLER_QUERY_TIMEOUT: seconds after which the pooler ends a query (default 30).
-cmd_pooler() {
-    take_lock
-    server_running || die "no server runs in $DIR: start it first (devdb start)"
-    local pgbouncer
-    pgbouncer=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
-    [[ -x "$pgbouncer" ]] || die "PgBouncer is not installed (Debian: pgbouncer)"
-    mkdir -p "$POOLER_DIR"
+pooler_running() { pgbouncer_running "$POOLER_DIR"; }
+
+# pgbouncer_userlist FOLDER: FOLDER/userlist.txt with the application role's SCRAM verifier,
+# copied from the server (never the password).
+pgbouncer_userlist() {
     local verifier
     verifier=$(admin_psql postgres -A -t -c \
         "SELECT rolpassword FROM pg_authid WHERE rolname = '$APP_USER'")
     [[ "$verifier" == SCRAM-SHA-256* ]] || die "the role $APP_USER has no SCRAM verifier"
-    printf '"%s" "%s"\n' "$APP_USER" "$verifier" | write_private "$POOLER_DIR/userlist.txt"
-    if ! pooler_running; then
-        local port tries
-        for tries in 1 2 3 4 5; do
+    printf '"%s" "%s"\n' "$APP_USER" "$verifier" | write_private "$1/userlist.txt"
+}
+
+# start_pgbouncer FOLDER TARGET [LINE...]: PgBouncer in transaction pooling on a free port of
+# 127.0.0.1 (FOLDER/port, the one it had before when that is free), leading to TARGET ("host=... port=..."), with more [pgbouncer] LINEs;
+# when it already runs, it reads its auth_file again (devdb start sets a new verifier).
+# POOLER_POOL_SIZE: server connections (default 20); POOLER_QUERY_TIMEOUT: seconds after which
+# it ends a query (default 30).
+start_pgbouncer() {
+    local folder="$1" target="$2"
+    shift 2
+    if pgbouncer_running "$folder"; then
+        kill -HUP "$(cat "$folder/pgbouncer.pid")"
+        return 0
+    fi
+    local pgbouncer
+    pgbouncer=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
+    [[ -x "$pgbouncer" ]] || die "PgBouncer is not installed (Debian: pgbouncer)"
+    local port tries extra
+    extra=$(printf '%s\n' "$@")
+    for tries in 1 2 3 4 5; do
+        port=""
+        [[ -f "$folder/port" ]] && port=$(cat "$folder/port")
+        if [[ -z "$port" ]] || port_in_use "$port"; then
             port=$(pick_port)
-            cat >"$POOLER_DIR/pgbouncer.ini" <<INI
+        fi
+        cat >"$folder/pgbouncer.ini" <<INI
 [databases]
-$DATABASE = host=$SOCKET_DIR port=$(cat "$DIR/port") dbname=$DATABASE
+$DATABASE = $target dbname=$DATABASE
 
 [pgbouncer]
 listen_addr = 127.0.0.1
 listen_port = $port
 unix_socket_dir =
 auth_type = scram-sha-256
-auth_file = $POOLER_DIR/userlist.txt
+auth_file = $folder/userlist.txt
 pool_mode = transaction
 ; A server connection is handed from client to client: whatever one client's SET left on it
 ; (default_transaction_read_only, a time limit) is reset before the next client gets it.
@@ -64,38 +85,39 @@ default_pool_size = ${POOLER_POOL_SIZE:-20}
 ; the pooler ends a query after it, and the programs resolve what became of the call.
 query_timeout = ${POOLER_QUERY_TIMEOUT:-30}
 max_client_conn = 2000
-logfile = $POOLER_DIR/pgbouncer.log
-pidfile = $POOLER_DIR/pgbouncer.pid
+logfile = $folder/pgbouncer.log
+pidfile = $folder/pgbouncer.pid
+$extra
 INI
-            touch "$POOLER_DIR/pgbouncer.log"
-            give_to_server "$POOLER_DIR" "$POOLER_DIR/pgbouncer.ini" "$POOLER_DIR/userlist.txt" \
-                "$POOLER_DIR/pgbouncer.log"
-            echo "$port" >"$POOLER_DIR/port"
-            if as_server "$pgbouncer" -d -q "$POOLER_DIR/pgbouncer.ini" &&
-                for _ in $(seq 1 100); do
-                    port_in_use "$port" && break
-                    sleep 0.1
-                done && port_in_use "$port"; then
-                break
-            fi
-            stop_pooler
-            if [[ $tries -eq 5 ]]; then
-                tail -n 20 "$POOLER_DIR/pgbouncer.log" >&2
-                die "the pooler does not start"
-            fi
-        done
-    else
-        # A new verifier (devdb start sets the password anew) is read again.
-        kill -HUP "$(cat "$POOLER_DIR/pgbouncer.pid")"
-    fi
+        touch "$folder/pgbouncer.log"
+        give_to_server "$folder" "$folder/pgbouncer.ini" "$folder/userlist.txt" "$folder/pgbouncer.log"
+        echo "$port" >"$folder/port"
+        if as_server "$pgbouncer" -d -q "$folder/pgbouncer.ini" &&
+            for _ in $(seq 1 100); do
+                port_in_use "$port" && break
+                sleep 0.1
+            done && port_in_use "$port"; then
+            return 0
+        fi
+        stop_pgbouncer "$folder"
+        rm -f "$folder/port"
+        if [[ $tries -eq 5 ]]; then
+            tail -n 20 "$folder/pgbouncer.log" >&2
+            die "PgBouncer does not start in $folder"
+        fi
+    done
+}
+
+# pooled_odbc_ini FILE DESCRIPTION KEYS: FILE with the data source through a pooler (its
+# server KEYS, each call in one exchange) and varzelia_admin, straight to the servers.
+pooled_odbc_ini() {
     local driver
     driver=$(find_odbc_driver)
-    cat >"$POOLER_DIR/odbc.ini.tmp" <<INI
+    cat >"$1.tmp" <<INI
 [varzelia_odbc_dbgrad]
-Description = Ostravel development database (devdb) through PgBouncer
+Description = $2
 Driver = $driver
-Servername = 127.0.0.1
-Port = $(cat "$POOLER_DIR/port")
+$3
 Database = $DATABASE
 UseServerSidePrepare = ${POOLER_SERVER_SIDE_PREPARE:-0}
 
@@ -105,7 +127,23 @@ Driver = $driver
 $(server_keys)
 Database = $DATABASE
 INI
-    chmod 644 "$POOLER_DIR/odbc.ini.tmp"
-    mv -f "$POOLER_DIR/odbc.ini.tmp" "$POOLER_DIR/odbc.ini"
+    chmod 644 "$1.tmp"
+    mv -f "$1.tmp" "$1"
+}
+
+# PgBouncer in front of the cluster, in transaction pooling: many workstations share a few server
+# connections. Clients log in with SCRAM against the application role's verifier, copied from the
+# server into the pooler's auth_file (no password in the clear on disk); PgBouncer then logs in to
+# the server with the client's own SCRAM proof. DIR/pooler/odbc.ini holds the data source through
+# the pooler (and varzelia_admin, direct). POOLER_TARGET ("host=... port=...") leads it
+# elsewhere: to the cluster across a slow link, as a pooler at a site far from it (bench/).
+cmd_pooler() {
+    take_lock
+    server_running || die "no server runs in $DIR: start it first (devdb start)"
+    mkdir -p "$POOLER_DIR"
+    pgbouncer_userlist "$POOLER_DIR"
+    start_pgbouncer "$POOLER_DIR" "${POOLER_TARGET:-host=$SOCKET_DIR port=$(cat "$DIR/port")}"
+    pooled_odbc_ini "$POOLER_DIR/odbc.ini" "Ostravel development database (devdb) through PgBouncer" \
+        "$(printf 'Servername = 127.0.0.1\nPort = %s' "$(cat "$POOLER_DIR/port")")"
     echo "devdb: pooler on 127.0.0.1:$(cat "$POOLER_DIR/port") in front of $DIR (ODBCINI=$POOLER_DIR/odbc.ini)" >&2
 }

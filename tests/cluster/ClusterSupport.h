@@ -20,11 +20,15 @@ int RunProgram(const QString& program, const QStringList& args, QString* output 
 // scripts/devdb ACTION DIR; throws std::runtime_error with devdb's output when it fails.
 void Devdb(const QString& action, const QString& dir);
 
-// One server of a devdb folder: the cluster itself, or its standby (DIR/standby).
+// One server of a devdb folder: the cluster itself, its standby (DIR/standby), or another folder
+// below DIR with the same layout (run/, port, data/: a Patroni member, DIR/patroni/m2).
 struct Server {
     QString dir;          // the devdb folder
     bool standby = false; // DIR/standby instead of DIR
-    QString Home() const { return standby ? dir + u"/standby"_qs : dir; }
+    QString sub = {};     // DIR/sub instead of DIR
+    QString Home() const {
+        return !sub.isEmpty() ? dir + u'/' + sub : standby ? dir + u"/standby"_qs : dir;
+    }
     QString Port() const;
 };
 
