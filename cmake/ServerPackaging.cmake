@@ -7,6 +7,9 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/server/ostravel-server
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/server/postgresql
         DESTINATION ${CMAKE_INSTALL_DATADIR}/ostravel-server COMPONENT server
         PATTERN demo EXCLUDE)
+# Templates of a cluster under Patroni and its fronts (HAProxy, PgBouncer): ostravel-server(8).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/server/templates
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ostravel-server COMPONENT server)
 
 configure_file(${_pkg}/man/ostravel-server.8.in ${_out}/ostravel-server.8 @ONLY)
 ostravel_gzip(${_out}/ostravel-server.8 ${_out}/ostravel-server.8.gz)

@@ -19,6 +19,19 @@ for f in usr/sbin/ostravel-server usr/share/ostravel-server/postgresql/install.s
     [[ -f "$ROOT/$f" ]] || fail "the package has no /$f"
 done
 [[ -x "$ROOT/usr/sbin/ostravel-server" ]] || fail "/usr/sbin/ostravel-server is not executable"
+# The templates of a Patroni cluster and its fronts: HAProxy takes its own, the others parse.
+templates="$ROOT/usr/share/ostravel-server/templates"
+out=$(haproxy -c -f "$templates/haproxy.cfg" 2>&1) || fail "haproxy -c refuses the template: $out"
+out=$(/usr/bin/python3 -c 'import sys, yaml; c = yaml.safe_load(open(sys.argv[1]))
+assert "etcd" in c and "etcd3" not in c, "not the v2 store"
+d = c["bootstrap"]["dcs"]
+assert d["synchronous_mode"] is True and d["synchronous_mode_strict"] is True, "not strict"
+assert d["postgresql"]["use_pg_rewind"] is True and c["postgresql"]["authentication"]["rewind"]
+assert c["watchdog"]["mode"] in ("automatic", "required")' "$templates/patroni.yml" 2>&1) ||
+    fail "the Patroni template: $out"
+/usr/bin/python3 -c 'import configparser, sys; p = configparser.ConfigParser(); p.read(sys.argv[1])
+assert p["pgbouncer"]["server_login_retry"] == "1" and p["pgbouncer"]["pool_mode"] == "transaction"' \
+    "$templates/pgbouncer.ini" || fail "the PgBouncer template"
 extra=$(dpkg-deb -c "$DEB" | awk '{ print $6 }' | grep -Ei 'test|bench|demo|seed|bin/[^o]' || true)
 [[ -z "$extra" ]] || fail "files of the tests, the demonstration or other programs in the package: $extra"
 page="$ROOT/usr/share/man/man8/ostravel-server.8.gz"
