@@ -8,11 +8,12 @@
 //                          and registration id); same: by hand, with the statements the
 //                          programs send (the version check, the transaction with the id).
 //                          Prints the median ms.
-//   register ours|raw START_MS SECONDS BASE TAG
+//   register ours|raw|same START_MS SECONDS BASE TAG
 //                          from the wall-clock time START_MS (ms since the epoch) on, registers
 //                          locations BASE, BASE+1, ... named TAG for SECONDS, each a connect, a
-//                          call and a disconnect: as the location form does (ours) or by hand
-//                          (raw). Prints "STORED FAILED".
+//                          call and a disconnect: as the location form does (ours), by hand
+//                          (raw) or by hand with the same statements as ours (same). Prints
+//                          "STORED FAILED".
 #include "bench/RawOdbc.h"
 #include "data/uDM.h"
 #include "forms/Registration.h"
@@ -43,6 +44,10 @@ void RegisterLocation(Tdmbd2& module, int number, const QString& name) {
 
 enum class Road { Raw, Same, Ours };
 
+Road RoadNamed(const QString& name) {
+    return name == u"ours" ? Road::Ours : name == u"same" ? Road::Same : Road::Raw;
+}
+
 int Call(Road road, int rounds, int base) {
     const bool ours = road == Road::Ours;
     std::unique_ptr<Tdmbd2> module;
@@ -69,7 +74,8 @@ int Call(Road road, int rounds, int base) {
     return 0;
 }
 
-int Register(bool ours, qint64 startMs, int seconds, int base, const QString& tag) {
+int Register(Road road, qint64 startMs, int seconds, int base, const QString& tag) {
+    const bool ours = road == Road::Ours;
     std::unique_ptr<Tdmbd2> module;
     if (ours)
         module = std::make_unique<Tdmbd2>(); // as the programs have it: connected per call
@@ -82,6 +88,10 @@ int Register(bool ours, qint64 startMs, int seconds, int base, const QString& ta
         try {
             if (ours) {
                 RegisterLocation(*module, n, tag);
+            } else if (road == Road::Same) {
+                RawConnection c;
+                RawRegisterAsTheProgram(c, n, tag,
+                                        QUuid::createUuid().toString(QUuid::WithoutBraces));
             } else {
                 RawConnection c;
                 RawRegisterLocation(c, n, tag);
@@ -123,12 +133,9 @@ int main(int argc, char** argv) {
             return Call(Road::Raw, arg(2).toInt(), arg(3).toInt());
         if (mode == u"call" && argc == 5 &&
             (arg(2) == u"ours" || arg(2) == u"raw" || arg(2) == u"same"))
-            return Call(arg(2) == u"ours"   ? Road::Ours
-                        : arg(2) == u"same" ? Road::Same
-                                            : Road::Raw,
-                        arg(3).toInt(), arg(4).toInt());
+            return Call(RoadNamed(arg(2)), arg(3).toInt(), arg(4).toInt());
         if (mode == u"register" && argc == 7)
-            return Register(arg(2) == u"ours", arg(3).toLongLong(), arg(4).toInt(), arg(5).toInt(),
+            return Register(RoadNamed(arg(2)), arg(3).toLongLong(), arg(4).toInt(), arg(5).toInt(),
                             arg(6));
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench_clients: %s\n", e.Message().toLocal8Bit().constData());
@@ -138,7 +145,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(stderr,
-                 "usage: bench_clients call [ours|raw|same] ROUNDS BASE | register ours|raw "
+                 "usage: bench_clients call [ours|raw|same] ROUNDS BASE | register ours|raw|same "
                  "START_MS SECONDS BASE TAG\n");
     return 2;
 }

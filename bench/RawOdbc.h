@@ -113,45 +113,32 @@ inline void RawRegisterLocation(RawConnection& c, int number, const QString& nam
     SQLFreeHandle(SQL_HANDLE_STMT, st);
 }
 
-// One statement without a result the caller needs, by hand.
-inline void RawExec(RawConnection& c, const std::u16string& sql) {
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &st);
-    std::u16string text = sql;
-    const SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    Ok(rc, SQL_HANDLE_STMT, st, "raw statement");
-}
-
 // A location registered with the statements the programs send for it, by hand on one thread:
-// the server side's version asked with the statement limit set, then in one transaction the
-// registration id (a bound parameter) and the call, and the commit.
+// in one transaction, a first statement that asks the server side's version and sets the
+// statement limit and the registration id (a bound parameter), the call, the commit.
 inline void RawRegisterAsTheProgram(RawConnection& c, int number, const QString& name,
                                     const QString& id) {
-    RawLookup(c,
-              QStringLiteral(
-                  "select case when to_regnamespace('ostravel') is null "
-                  "or not has_schema_privilege('ostravel', 'USAGE') then null "
-                  "when to_regprocedure('ostravel.versao()') is null then '1.0' "
-                  "else (xpath('/row/v/text()', query_to_xml('select ostravel.versao() as v', "
-                  "false, true, '')))[1]::text end, set_config('statement_timeout', '30s', false)"),
-              1);
     Ok(SQLSetConnectAttrW(c.dbc, SQL_ATTR_AUTOCOMMIT,
                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
        SQL_HANDLE_DBC, c.dbc, "raw transaction");
     SQLHSTMT st = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &st);
-    std::u16string setting = u"ostravel.id_cadastro", value = Wide(id), local = u"true";
-    SQLLEN lengths[3] = {SQLLEN(setting.size() * 2), SQLLEN(value.size() * 2),
-                         SQLLEN(local.size() * 2)};
-    std::u16string* texts[3] = {&setting, &value, &local};
-    for (SQLUSMALLINT i = 0; i < 3; ++i)
+    std::u16string setting = u"ostravel.id_cadastro", value = Wide(id);
+    SQLLEN lengths[2] = {SQLLEN(setting.size() * 2), SQLLEN(value.size() * 2)};
+    std::u16string* texts[2] = {&setting, &value};
+    for (SQLUSMALLINT i = 0; i < 2; ++i)
         SQLBindParameter(st, i + 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, texts[i]->size(), 0,
                          texts[i]->data(), lengths[i], &lengths[i]);
-    std::u16string call = u"{CALL set_config(?, ?, ?)}";
-    const SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(call.data()), SQL_NTS);
+    std::u16string first =
+        u"select case when to_regnamespace('ostravel') is null "
+        u"or not has_schema_privilege('ostravel', 'USAGE') then null "
+        u"when to_regprocedure('ostravel.versao()') is null then '1.0' "
+        u"else (xpath('/row/v/text()', query_to_xml('select ostravel.versao() as v', false, true, "
+        u"'')))[1]::text end, set_config('statement_timeout', '30s', true), "
+        u"set_config(?, ?, true)";
+    const SQLRETURN rc = SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(first.data()), SQL_NTS);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
-    Ok(rc, SQL_HANDLE_STMT, st, "raw registration id");
+    Ok(rc, SQL_HANDLE_STMT, st, "raw version check and registration id");
     RawRegisterLocation(c, number, name);
     Ok(SQLEndTran(SQL_HANDLE_DBC, c.dbc, SQL_COMMIT), SQL_HANDLE_DBC, c.dbc, "raw commit");
 }

@@ -174,6 +174,19 @@ register_clients() {
     done
 }
 
+# same_statements_sql NUMBER_EXPR NAME: a pgbench script that registers a location with the
+# statements the programs send for it (the version check with the statement limit and the
+# registration id in the transaction's first statement, the call, the commit), as
+# bench_clients call same does by hand.
+same_statements_sql() {
+    cat <<EOF
+BEGIN;
+SELECT case when to_regnamespace('ostravel') is null or not has_schema_privilege('ostravel', 'USAGE') then null when to_regprocedure('ostravel.versao()') is null then '1.0' else (xpath('/row/v/text()', query_to_xml('select ostravel.versao() as v', false, true, '')))[1]::text end, set_config('statement_timeout', '30s', true), set_config('ostravel.id_cadastro', gen_random_uuid()::text, true);
+SELECT spcadlocalizacao($1, '$2');
+COMMIT;
+EOF
+}
+
 # Orvanto's windows, by caption.
 MAIN_WINDOW=Form1
 CELL_FORM="Cadastro de Celas"

@@ -1,12 +1,14 @@
 # Throughput: CLIENTS concurrent processes, each registering locations for SECONDS, a connect, a
-# call and a disconnect each: through the data module, against as many raw ODBC processes and
-# against pgbench -C calling the same function. Every registration is counted on the server.
+# call in a transaction with its id and a disconnect each, as the location form does, against as
+# many raw ODBC processes sending the same statements by hand and against pgbench -C sending
+# them; beside it the same by hand against the bare call by hand. Every registration is counted on
+# the server.
 FIGURES+=(throughput)
 
 THROUGHPUT_CLIENTS=16
 THROUGHPUT_RUN=0
 
-# clients_run ours|raw SECONDS: RATE = registrations per second of THROUGHPUT_CLIENTS processes.
+# clients_run ours|same|raw SECONDS: RATE = registrations per second of THROUGHPUT_CLIENTS processes.
 clients_run() {
     local kind="$1" seconds="$2" tag stored
     THROUGHPUT_RUN=$((THROUGHPUT_RUN + 1))
@@ -27,7 +29,7 @@ pgbench_run() {
     local seconds="$1" tag c total=0 n stored pids=()
     THROUGHPUT_RUN=$((THROUGHPUT_RUN + 1))
     tag="bench-pgbench-$$-$THROUGHPUT_RUN"
-    echo "SELECT spcadlocalizacao(nextval('bench_numbers')::integer, '$tag');" >"$BENCH_TMP/pgbench.sql"
+    same_statements_sql "nextval('bench_numbers')::integer" "$tag" >"$BENCH_TMP/pgbench.sql"
     for ((c = 0; c < THROUGHPUT_CLIENTS; c++)); do
         PGGSSENCMODE=disable pgbench -n -C -c 1 -j 1 -T "$seconds" \
             -f "$BENCH_TMP/pgbench.sql" -h 127.0.0.1 -p "$DB_PORT" -U "$APP_USER" ostravel \
@@ -45,7 +47,7 @@ pgbench_run() {
 }
 
 figure_throughput() {
-    local n i seconds ours=() raw=() pgb=()
+    local n i seconds ours=() same=() raw=() pgb=()
     n=$(rounds 3 1)
     seconds=$(rounds 5 2)
     db_sql "CREATE SEQUENCE IF NOT EXISTS ostravel.bench_numbers START 1900000000;
@@ -53,6 +55,8 @@ figure_throughput() {
     for ((i = 0; i < n; i++)); do
         clients_run ours "$seconds"
         ours+=("$RATE")
+        clients_run same "$seconds"
+        same+=("$RATE")
         clients_run raw "$seconds"
         raw+=("$RATE")
         pgbench_run "$seconds"
@@ -61,7 +65,9 @@ figure_throughput() {
     local o
     o=$(median "${ours[@]}")
     report "$THROUGHPUT_CLIENTS clients registering, connect per call (raw ODBC)" "$o" \
-        "$(median "${raw[@]}")" /s ">= 0.80"
+        "$(median "${same[@]}")" /s ">= 0.80"
     report "$THROUGHPUT_CLIENTS clients registering, connect per call (pgbench -C)" "$o" \
         "$(median "${pgb[@]}")" /s ">= 0.80"
+    report "  the same statements by hand (the bare call by hand)" "$(median "${same[@]}")" \
+        "$(median "${raw[@]}")" /s "-"
 }

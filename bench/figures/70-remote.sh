@@ -152,6 +152,7 @@ site_setup() {
     SITE_APP=$app
     echo "SELECT spcadlocalizacao(nextval('bench_numbers')::integer, 'bench-site');" \
         >"$SITE_DIR/pgbench.sql"
+    same_statements_sql "nextval('bench_numbers')::integer" bench-site >"$SITE_DIR/pgbench-same.sql"
 }
 
 # site_run [tls] CMD ARG...: CMD on the workstation, with the data source and settings of the
@@ -166,14 +167,15 @@ site_run() {
         "${ssl[@]}" OSTRAVEL_CONFIG="$SITE_DIR/connection.ini" PGPASSFILE="$SITE_DIR/pgpass" "$@"
 }
 
-# site_pgbench [tls] ROUNDS: the floor's registrations, ROUNDS connections of one call each.
+# site_pgbench [tls] ROUNDS [SCRIPT]: the floor's registrations, ROUNDS connections of one call
+# each (or of SCRIPT's statements).
 site_pgbench() {
     local tls=()
     if [[ "$1" == tls ]]; then
         tls=(tls)
         shift
     fi
-    site_run "${tls[@]}" pgbench -n -C -c 1 -j 1 -t "$1" -f "$SITE_DIR/pgbench.sql" \
+    site_run "${tls[@]}" pgbench -n -C -c 1 -j 1 -t "$1" -f "${2:-$SITE_DIR/pgbench.sql}" \
         -h "$SITE_NET.1" -p "$SITE_PORT" -U "$SITE_APP" ostravel 2>&1
 }
 
@@ -245,24 +247,28 @@ figure_remote() {
     site_setup
     for d in 0 25 50; do
         site_delay "$d"
-        local rtts=() ours=() floor=() tours=() tfloor=() show=() fshow=()
+        local rtts=() ours=() floor=() tours=() tfloor=() same=() show=() fshow=() out
         for ((i = 0; i < 5; i++)); do rtts+=("$(site_rtt)"); done
         for ((i = 0; i < n; i++)); do
             site_call 3 "$((300000 + d * 1000 + i * 10))"
             ours+=("$OURS_MS") floor+=("$FLOOR_MS")
             site_call tls 3 "$((300000 + d * 1000 + i * 10 + 5))"
             tours+=("$OURS_MS") tfloor+=("$FLOOR_MS")
+            out=$(site_pgbench 3 "$SITE_DIR/pgbench-same.sql") || bench_die "pgbench over the link failed: $out"
+            same+=("$(awk '/^latency average/ {print $4}' <<<"$out")")
             site_showing "$ORVANTO" alt+c
             show+=("$SHOWING_MS")
             site_showing "$PLAIN" space
             fshow+=("$SHOWING_MS")
         done
         local goal="-" m=()
-        m=("$(median "${ours[@]}")" "$(median "${floor[@]}")" "$(median "${tours[@]}")" "$(median "${tfloor[@]}")")
+        m=("$(median "${ours[@]}")" "$(median "${floor[@]}")" "$(median "${tours[@]}")"
+            "$(median "${tfloor[@]}")" "$(median "${same[@]}")")
         [[ $d -eq 25 ]] && goal="<= 1.20"
         rtt[d]=$(median "${rtts[@]}")
         report "registration, $d ms each way (pgbench -C), link ${rtt[d]} ms" "${m[0]}" "${m[1]}" ms "$goal"
         report "  the same over TLS (pgbench -C over TLS)" "${m[2]}" "${m[3]}" ms "$goal"
+        report "  libpq with our statements (pgbench -C)" "${m[4]}" "${m[1]}" ms "-"
         report "  cell form 2nd showing, $d ms each way (plain Qt)" "$(median "${show[@]}")" \
             "$(median "${fshow[@]}")" ms "$goal"
         if [[ $d -eq 0 ]]; then
@@ -277,6 +283,9 @@ figure_remote() {
     report "  the same over TLS" \
         "$(round_trips "${ms0[2]}" "${ms50[2]}" "${rtt[0]}" "${rtt[50]}")" \
         "$(round_trips "${ms0[3]}" "${ms50[3]}" "${rtt[0]}" "${rtt[50]}")" "" "-"
+    report "  libpq with our statements" \
+        "$(round_trips "${ms0[4]}" "${ms50[4]}" "${rtt[0]}" "${rtt[50]}")" \
+        "$(round_trips "${ms0[1]}" "${ms50[1]}" "${rtt[0]}" "${rtt[50]}")" "" "-"
     site_delay 0
     echo "    statements of one registration, ours: $(site_statements site_run "$CLIENTS" call ours 1 399000)"
     echo "    statements of one registration, pgbench -C: $(site_statements site_pgbench 1)"

@@ -114,11 +114,16 @@ struct Connection::Handles {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
-    std::map<QString, SQLHSTMT> prepared;
+    // The statement kept for each call's SQL text, and whether it is prepared.
+    struct Kept {
+        SQLHSTMT h = SQL_NULL_HSTMT;
+        bool prepared = false;
+    };
+    std::map<QString, Kept> kept;
 
     ~Handles() {
-        for (auto& [sql, h] : prepared)
-            SQLFreeHandle(SQL_HANDLE_STMT, h);
+        for (auto& [sql, k] : kept)
+            SQLFreeHandle(SQL_HANDLE_STMT, k.h);
         if (connected)
             SQLDisconnect(dbc); // a failure here leaves nothing to undo
         if (dbc != SQL_NULL_HDBC)
@@ -146,11 +151,19 @@ struct Connection::Handles {
         return guard.release();
     }
 
-    // The statement kept for this SQL text on this connection, its cursor closed.
-    SQLHSTMT StatementFor(const ConnectionOptions& options, const QString& sql) {
-        if (const auto it = prepared.find(sql); it != prepared.end())
+    // The statement for this SQL text on this connection, its cursor closed: new the first time
+    // (executed directly), prepared the second (a connection kept open that calls it again).
+    Kept StatementFor(const ConnectionOptions& options, const QString& sql) {
+        if (const auto it = kept.find(sql); it != kept.end()) {
+            if (!it->second.prepared) {
+                const std::u16string text = ToWide(sql);
+                Check(SQLPrepareW(it->second.h, WideText(text), SQL_NTS), SQL_HANDLE_STMT,
+                      it->second.h);
+                it->second.prepared = true;
+            }
             return it->second;
-        return prepared[sql] = NewStatement(options);
+        }
+        return kept[sql] = Kept{NewStatement(options), false};
     }
 };
 
@@ -464,6 +477,7 @@ void NullTypes(Kind declared, SQLSMALLINT& cType, SQLSMALLINT& sqlType) {
 
 struct Call::State {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
+    bool prepared = false;
     std::u16string text;
     std::vector<BoundValue> values; // sized once: the driver keeps pointers into it
 
@@ -483,10 +497,13 @@ struct Call::State {
 };
 
 Call::Call(Connection& connection, const QString& sql, size_t parameters) {
-    const SQLHSTMT stmt = connection.handles_->StatementFor(connection.Options(), sql);
+    const Connection::Handles::Kept kept =
+        connection.handles_->StatementFor(connection.Options(), sql);
     state_ = std::make_unique<State>();
-    state_->stmt = stmt;
-    state_->text = ToWide(sql);
+    state_->stmt = kept.h;
+    state_->prepared = kept.prepared;
+    if (!kept.prepared)
+        state_->text = ToWide(sql);
     state_->values.resize(parameters);
 }
 
@@ -532,8 +549,9 @@ void Call::BindNull(size_t index, Kind declared) {
 }
 
 void Call::Execute() {
-    Check(SQLExecDirectW(state_->stmt, WideText(state_->text), SQL_NTS), SQL_HANDLE_STMT,
-          state_->stmt);
+    Check(state_->prepared ? SQLExecute(state_->stmt)
+                           : SQLExecDirectW(state_->stmt, WideText(state_->text), SQL_NTS),
+          SQL_HANDLE_STMT, state_->stmt);
 }
 
 QString Call::FirstValue() {

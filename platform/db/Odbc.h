@@ -75,10 +75,11 @@ private:
 enum class Kind { Text, Integer, Float, DateTime, Memo };
 
 // A call statement kept once per connection for its SQL text, its parameters bound by index (the
-// first is 0) and then executed once. Executed directly, not prepared: psqlODBC then sends the
-// statement, its parameters and the request for its result in one exchange (an unnamed statement,
-// the values bound apart from the text), where a prepared one costs two exchanges more and a
-// DEALLOCATE when it is freed. Its result is closed and its parameters unbound
+// first is 0) and then executed once. The first time it is executed directly: psqlODBC then sends
+// the statement, its parameters and the request for its result in one exchange (an unnamed
+// statement, the values bound apart from the text), where preparing costs two exchanges more and
+// a DEALLOCATE when it is freed. A connection kept open that calls it again has it prepared then,
+// so that the server parses and plans it no more. Its result is closed and its parameters unbound
 // when it goes, whatever happened.
 class Call {
 public:

@@ -99,18 +99,25 @@ TEST(Values, ADateTimeArrivesAsItsWallClockTimeWhateverTheLocalZone) {
 
 TEST(Values, TheServerConvertsAKindThatDiffersFromTheDeclaredOne) {
     // As spCadCela passes the location number as text and spCadSetor a text column as integer.
-    auto db = AppDatabase(false);
-    auto put = Put(*db);
-    const int key = UniqueNumber();
-    put->Param(0).SetAsString(QString::number(key));
-    put->Param(1).SetAsInteger(42);
-    put->Param(2).SetAsString(u"17"_qs);
-    put->Param(3).SetAsInteger(3);
-    put->Param(4).SetAsDateTime(TDateTime::FromDate(QDate(1899, 12, 30)));
-    put->Param(5).SetAsFloat(72.5);
-    put->ExecProc();
-    EXPECT_EQ(Row(key), (std::vector<QStringList>{
-                            {u"42"_qs, u"17"_qs, u"3"_qs, u"1899-12-30 00:00:00"_qs, u"72.5"_qs}}));
+    // On a connection of its own (executed directly) and three times on one kept open (prepared
+    // from the second call on).
+    for (const bool keep : {false, true}) {
+        auto db = AppDatabase(keep);
+        auto put = Put(*db);
+        for (int call = 0; call < (keep ? 3 : 1); ++call) {
+            const int key = UniqueNumber();
+            put->Param(0).SetAsString(QString::number(key));
+            put->Param(1).SetAsInteger(42);
+            put->Param(2).SetAsString(u"17"_qs);
+            put->Param(3).SetAsInteger(3);
+            put->Param(4).SetAsDateTime(TDateTime::FromDate(QDate(1899, 12, 30)));
+            put->Param(5).SetAsFloat(72.5);
+            put->ExecProc();
+            EXPECT_EQ(Row(key), (std::vector<QStringList>{{u"42"_qs, u"17"_qs, u"3"_qs,
+                                                           u"1899-12-30 00:00:00"_qs, u"72.5"_qs}}))
+                << "kept " << keep << ", call " << call;
+        }
+    }
 }
 
 TEST(Errors, ARefusedCallRaisesTheServersSqlstate) {
