@@ -253,20 +253,19 @@ cmd_patroni() {
     if ! command -v patroni >/dev/null || ! command -v etcd >/dev/null; then
         die "Patroni and etcd are not installed (Debian: patroni, etcd-server)"
     fi
-    if [[ -n "$(member_pid 1)" ]]; then
-        write_client_files
-        echo "devdb: the Patroni cluster runs in $PATRONI_DIR" >&2
-        return 0
-    fi
     if [[ -f "$PATRONI_DIR/m3.yml" ]]; then
-        # Stopped by devdb stop: the members start again, and they choose their leader.
-        start_etcd || die "etcd does not start; see $PATRONI_DIR/etcd/etcd.log"
-        start_member 1
-        start_member 2
-        start_member 3
+        # Made before: whatever was stopped starts again (all of it after devdb stop, a member
+        # that a test stopped), and the members choose their leader.
+        if ! [[ -s "$PATRONI_DIR/etcd.pid" ]] || ! kill -0 "$(cat "$PATRONI_DIR/etcd.pid")" 2>/dev/null; then
+            start_etcd || die "etcd does not start; see $PATRONI_DIR/etcd/etcd.log"
+        fi
+        local n
+        for n in 1 2 3; do
+            [[ -n "$(member_pid "$n")" ]] || start_member "$n"
+        done
         wait_for_members
         write_client_files
-        echo "devdb: Patroni cluster of three members started again in $PATRONI_DIR" >&2
+        echo "devdb: Patroni cluster of three members runs in $PATRONI_DIR" >&2
         return 0
     fi
     server_running || die "no server runs in $DIR: start it first (devdb start)"

@@ -81,10 +81,12 @@ void StopImmediately(const Server& server) {
         throw std::runtime_error(("pg_ctl stop -m immediate failed: " + out).toStdString());
 }
 
-Worker::Worker(const QStringList& args)
+Worker::Worker(const QStringList& args, const QProcessEnvironment& env)
     : stderr_(std::make_unique<QTemporaryFile>()), process_(std::make_unique<QProcess>()) {
     if (!stderr_->open())
         throw std::runtime_error("no file for registration_worker's standard error");
+    process_->setProcessEnvironment(env);
+    ids_ = args.value(0) == u"--ids"_qs;
     process_->setStandardErrorFile(stderr_->fileName());
     process_->start(QStringLiteral(OSTRAVEL_REGISTRATION_WORKER), args);
     if (!process_->waitForStarted(60000))
@@ -109,12 +111,21 @@ void Worker::ReadLines() {
     while ((end = pending_.indexOf('\n')) >= 0) {
         const QString line = QString::fromUtf8(pending_.left(end));
         pending_.remove(0, end + 1);
-        if (line.startsWith(u"stored location "_qs))
-            storedLocations.insert(line.mid(16));
-        else if (line.startsWith(u"stored inmate "_qs))
-            storedInmates.insert(line.mid(14));
-        else
+        // stored location|inmate KEY [ID MS], or failed [ID MS] SQLSTATE MESSAGE
+        // (registration_worker
+        // --ids gives the ids and times)
+        const QStringList f = line.split(u' ');
+        Attempt a;
+        if (f.value(0) == u"stored"_qs) {
+            a = {f.value(3), f.value(4).toLongLong(), true, f.value(1) == u"inmate"_qs, f.value(2)};
+            (a.inmate ? storedInmates : storedLocations).insert(a.key);
+        } else if (ids_) {
+            a = {f.value(1), f.value(2).toLongLong(), false, false, QString()};
+            failures << line.section(u' ', 3);
+        } else {
             failures << line.mid(7);
+        }
+        attempts.push_back(a);
     }
 }
 

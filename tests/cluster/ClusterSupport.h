@@ -40,10 +40,21 @@ QString ServerSql(const Server& server, const QString& sql);
 // Stops the server at once, as a power cut would (pg_ctl stop -m immediate, as the server's user).
 void StopImmediately(const Server& server);
 
-// A workstation: registration_worker with its arguments, read line by line.
+// One registration a workstation attempted: its id, when it ended, and how.
+struct Attempt {
+    QString id;
+    qint64 endedMs = 0; // milliseconds since the epoch
+    bool stored = false;
+    bool inmate = false; // an inmate, else a location
+    QString key;         // the location's number or the inmate's RG; empty when it failed
+};
+
+// A workstation: registration_worker with its arguments (and the environment, ODBCINI and the
+// others, of this process unless given), read line by line.
 class Worker {
 public:
-    explicit Worker(const QStringList& args);
+    explicit Worker(const QStringList& args,
+                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
     ~Worker();
     void Go();    // it starts registering
     int Stored(); // the registrations it reported as stored so far (reads what it printed)
@@ -51,7 +62,8 @@ public:
     // says how it ended and what it wrote to its standard error.
     bool Finish();
     QSet<QString> storedLocations, storedInmates;
-    QStringList failures; // "SQLSTATE message"
+    QStringList failures;          // "SQLSTATE message"
+    std::vector<Attempt> attempts; // every one, in order (ids and times with --ids)
     std::string ending;
 
 private:
@@ -59,6 +71,7 @@ private:
     std::unique_ptr<QTemporaryFile> stderr_;
     std::unique_ptr<QProcess> process_;
     QByteArray pending_;
+    bool ids_ = false;
 };
 
 // What the server holds of the registrations that the workers reported: locations and inmates

@@ -1,19 +1,26 @@
 // One workstation registering through the data module, as the location and inmate forms do: each
-// registration opens its own connection (the module keeps none), an inmate's two calls run in one
-// transaction. Prints one line per registration, flushed, for the test to compare with the server:
+// registration opens its own connection (the module keeps none) and runs in one transaction with
+// a registration id of its own (a new UUID, set as the forms set it), an inmate's two calls too.
+// Prints one line per registration, flushed, for the test to compare with the server:
 //   stored location <number>        stored inmate <rg>        failed <SQLSTATE> <message>
+// With --ids first, each line also gives the id and the time it ended (milliseconds since the
+// epoch):
+//   stored location <number> <id> <ms>    stored inmate <rg> <id> <ms>
+//   failed <id> <ms> <SQLSTATE> <message>
 //
-// registration_worker KEY CELL COUNT              COUNT registrations, locations and inmates in
-// turn registration_worker KEY CELL STOPFILE AFTER     until STOPFILE exists and AFTER more have
-// been
-//                                                 stored since then (at most 20,000 attempts)
+// registration_worker [--ids] KEY CELL COUNT
+//     COUNT registrations, locations and inmates in turn
+// registration_worker [--ids] KEY CELL STOPFILE AFTER
+//     until STOPFILE exists and AFTER more have been stored since then (at most 20,000 attempts)
 // KEY: a number of this worker alone; locations get KEY*1000+i, inmates "W" + base 36 of the same.
 // It starts on a line (or the end) of its standard input, so that many start at once.
 #include "data/uDM.h"
 #include "platform/db/DBTables.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cstdio>
 #include <string>
@@ -25,15 +32,24 @@ void Print(const QString& line) {
     std::fflush(stdout);
 }
 
-void RegisterLocation(Tdmbd2& m, int number) {
+// The registration id, in the transaction: set_config('ostravel.id_cadastro', id, true).
+void SetId(TStoredProc& setId, const QString& id) {
+    setId.Param(1).SetAsString(id);
+    setId.ExecProc();
+}
+
+void RegisterLocation(Tdmbd2& m, TStoredProc& setId, const QString& id, int number) {
     m.spCadLocaliz->Param(0).SetAsInteger(number);
     m.spCadLocaliz->Param(1).SetAsString(u"Local "_qs + QString::number(number));
+    TransactionGuard transaction(*m.dm);
+    SetId(setId, id);
     m.spCadLocaliz->ExecProc();
+    transaction.Commit();
 }
 
 // The record's observations carry the inmate's identity number: the test finds by them which
 // record the server linked to which inmate.
-void RegisterInmate(Tdmbd2& m, const QString& rg, int cell) {
+void RegisterInmate(Tdmbd2& m, TStoredProc& setId, const QString& id, const QString& rg, int cell) {
     TStoredProc& ficha = *m.spCadFichaPsico;
     ficha.Param(0).SetAsString(u"Médio"_qs);
     ficha.Param(1).SetAsString(u"Solteiro"_qs);
@@ -59,6 +75,7 @@ void RegisterInmate(Tdmbd2& m, const QString& rg, int cell) {
         d.Param(i).SetAsString(u"Nenhum"_qs);
     d.Param(22).SetAsInteger(cell);
     TransactionGuard transaction(*m.dm);
+    SetId(setId, id);
     ficha.ExecProc();
     d.ExecProc();
     transaction.Commit();
@@ -67,8 +84,14 @@ void RegisterInmate(Tdmbd2& m, const QString& rg, int cell) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool ids = argc > 1 && std::string(argv[1]) == "--ids";
+    if (ids) {
+        --argc;
+        ++argv;
+    }
     if (argc != 4 && argc != 5) {
-        std::fputs("usage: registration_worker KEY CELL COUNT | KEY CELL STOPFILE AFTER\n", stderr);
+        std::fputs("usage: registration_worker [--ids] KEY CELL COUNT | KEY CELL STOPFILE AFTER\n",
+                   stderr);
         return 2;
     }
     const int key = std::stoi(argv[1]);
@@ -79,6 +102,12 @@ int main(int argc, char** argv) {
     const int after = untilStop ? std::stoi(argv[4]) : 0;
 
     Tdmbd2 m;
+    TStoredProc setId(nullptr, u"idCadastro"_qs);
+    setId.Database = m.dm;
+    setId.StoredProcName = u"set_config"_qs;
+    setId.AddParam(u"setting_name"_qs, ftString).SetAsString(u"ostravel.id_cadastro"_qs);
+    setId.AddParam(u"new_value"_qs, ftString);
+    setId.AddParam(u"is_local"_qs, ftString).SetAsString(u"true"_qs);
     char go[8];
     if (std::fgets(go, sizeof go, stdin) == nullptr && !std::feof(stdin))
         return 1;
@@ -90,18 +119,25 @@ int main(int argc, char** argv) {
             break;
         const int number = key * 1000 + i;
         const QString rg = u"W"_qs + QString::number(number, 36).toUpper();
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // With --ids, the id and the time the attempt ended.
+        const auto tag = [&] {
+            return ids ? id + u' ' + QString::number(QDateTime::currentMSecsSinceEpoch())
+                       : QString();
+        };
         try {
             if (i % 2 == 0) {
-                RegisterLocation(m, number);
-                Print(u"stored location "_qs + QString::number(number));
+                RegisterLocation(m, setId, id, number);
+                Print((u"stored location "_qs + QString::number(number) + u' ' + tag()).trimmed());
             } else {
-                RegisterInmate(m, rg, cell);
-                Print(u"stored inmate "_qs + rg);
+                RegisterInmate(m, setId, id, rg, cell);
+                Print((u"stored inmate "_qs + rg + u' ' + tag()).trimmed());
             }
             if (storedSinceStop >= 0)
                 ++storedSinceStop;
         } catch (const EDBEngineError& e) {
-            Print(u"failed "_qs + e.SqlState() + u' ' + e.Message().simplified());
+            Print(u"failed "_qs + (ids ? tag() + u' ' : QString()) + e.SqlState() + u' ' +
+                  e.Message().simplified());
         }
     }
     return 0;
