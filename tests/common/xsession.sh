@@ -103,3 +103,18 @@ xsession_leftovers() {
     done
     return 0
 }
+
+# xsession_windows NAME-REGEX: the ids of the visible windows of that name, a line each; returns 1
+# when there is none. A window destroyed while xdotool walks the window tree ends its search with
+# an X error (BadWindow) and no answer: that search is made again.
+xsession_windows() {
+    local out try
+    for ((try = 0; try < 50; try++)); do
+        if out=$(xdotool search --onlyvisible --name "$1" 2>&1); then
+            grep -E '^[0-9]+$' <<<"$out"
+            return 0
+        fi
+        [[ "$out" == *"X Error"* ]] || return 1
+    done
+    return 1
+}

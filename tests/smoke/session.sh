@@ -65,7 +65,11 @@ orvanto_round() {
     xsession_start "$dir" || fail "no X session"
     "$@" "$ORVANTO" >"$dir/orvanto.log" 2>&1 &
     pid=$!
-    timeout "$WAIT_SECONDS" xdotool search --sync --onlyvisible --name '^Form1$' >/dev/null ||
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        xsession_windows '^Form1$' >/dev/null && break
+        sleep 0.1
+    done
+    xsession_windows '^Form1$' >/dev/null ||
         fail "Orvanto showed no main menu: $(cat "$dir/orvanto.log")"
     kill "$pid"
     wait "$pid" 2>/dev/null || true

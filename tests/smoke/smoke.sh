@@ -77,9 +77,11 @@ DISPLAY_OK=1
 
 # wait_window NAME-REGEX: the id of the visible window whose name matches.
 wait_window() {
-    local id
-    id=$(timeout "$WAIT_SECONDS" xdotool search --sync --onlyvisible --name "$1" | head -n 1) ||
-        fail "no window named '$1'"
+    local id deadline=$((SECONDS + WAIT_SECONDS))
+    until id=$(xsession_windows "$1" | head -n 1) && [[ -n "$id" ]]; do
+        ((SECONDS < deadline)) || fail "no window named '$1'"
+        sleep 0.1
+    done
     echo "$id"
 }
 
@@ -118,7 +120,7 @@ answer_box() {
     [[ $rc -ne 2 ]] || fail "no window named '$1' stayed to take the keyboard"
     xdotool key Return
     for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        xsession_windows "^$1\$" >/dev/null || return 0
         sleep 0.1
     done
     fail "the box '$1' did not close on Enter"
@@ -177,10 +179,10 @@ register_location() {
     activate "$form"
     xdotool key alt+s # "&Sair": back to the main menu
     for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-        xdotool search --onlyvisible --name '^Cadastro de Localiza' >/dev/null 2>&1 || break
+        xsession_windows '^Cadastro de Localiza' >/dev/null || break
         sleep 0.1
     done
-    xdotool search --onlyvisible --name '^Cadastro de Localiza' >/dev/null 2>&1 &&
+    xsession_windows '^Cadastro de Localiza' >/dev/null &&
         fail "the location form did not close on Alt+S"
     # The program gives the main menu the keyboard back as the form closes.
     activate "$MENU"
@@ -210,10 +212,10 @@ close_form() {
     activate "$FORM"
     xdotool key alt+s
     for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || break
+        xsession_windows "$1" >/dev/null || break
         sleep 0.1
     done
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && fail "the form '$1' did not close on Alt+S"
+    xsession_windows "$1" >/dev/null && fail "the form '$1' did not close on Alt+S"
     activate "$MENU"
 }
 
@@ -227,7 +229,7 @@ wait_row() {
             echo "$out"
             return 0
         }
-        xdotool search --onlyvisible --name '^(Error|Orvanto)$' >/dev/null 2>&1 &&
+        xsession_windows '^(Error|Orvanto)$' >/dev/null &&
             fail "a box appeared instead of the registration"
         sleep 0.1
     done
@@ -290,10 +292,10 @@ long_message_box() {
         fail "the long message's box ($WIDTH x $HEIGHT at $X,$Y, frame $left $right $top $bottom) leaves the screen ($screen_w x $screen_h)"
     xdotool key Return
     for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-        xdotool search --onlyvisible --name '^Orvanto$' >/dev/null 2>&1 || break
+        xsession_windows '^Orvanto$' >/dev/null || break
         sleep 0.1
     done
-    xdotool search --onlyvisible --name '^Orvanto$' >/dev/null 2>&1 && fail "the long message's box did not close on Enter"
+    xsession_windows '^Orvanto$' >/dev/null && fail "the long message's box did not close on Enter"
     activate "$FORM"
     xdotool key ctrl+a BackSpace # the fields keep their text between showings: empty it again
     close_form '^Cadastro de Celas'
