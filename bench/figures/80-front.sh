@@ -8,15 +8,16 @@
 # PgBouncer's server_login_retry 1 against its default 15. Then a site's pooler: the round trips
 # of one registration across a slow link (bench/delay_proxy.py, 0 and 25 ms each way) through a
 # PgBouncer on the workstations' side of it (with its DISCARD ALL after every transaction, and
-# without), against the workstation straight across it.
+# without; and in front of the cluster's first front), against the workstation straight across
+# it.
 FIGURES+=(front)
 
-FB_DIR="" FB_SITE="" FB_PROXY_PID=""
+FB_DIR="" FB_SITE="" FB_PROXIES=()
 
 front_bench_cleanup() {
     set +e
-    [[ -n "$FB_PROXY_PID" ]] && kill "$FB_PROXY_PID" 2>/dev/null
-    FB_PROXY_PID=""
+    [[ ${#FB_PROXIES[@]} -eq 0 ]] || kill "${FB_PROXIES[@]}" 2>/dev/null
+    FB_PROXIES=()
     local d
     for d in "$FB_DIR" "$FB_SITE"; do
         [[ -n "$d" ]] || continue
@@ -161,53 +162,67 @@ print([x["Member"] for x in json.load(sys.stdin) if x["Role"] == "Sync Standby"]
                          END { printf "%.1f", gap }')
 }
 
-# fb_call INI DELAY_MS BASE: the median ms of one registration (bench_clients call ours, locations
-# from BASE on) through INI with the link delaying DELAY_MS each way.
+# fb_call DIR INI DELAY_MS BASE: the median ms of one registration (bench_clients call ours,
+# locations from BASE on) through INI, with the settings of the devdb folder DIR, with the links
+# delaying DELAY_MS each way.
 fb_call() {
-    echo "$2" >"$FB_SITE/delay"
-    kill -HUP "$FB_PROXY_PID"
+    echo "$3" >"$FB_SITE/delay"
+    kill -HUP "${FB_PROXIES[@]}"
     sleep 0.2
-    ODBCINI="$1" ODBCSYSINI="$FB_SITE" OSTRAVEL_CONFIG="$FB_SITE/connection.ini" \
-        "$CLIENTS" call ours "$(rounds 9 5)" "$3" 2>>"$BENCH_TMP/fb-call.log" ||
+    ODBCINI="$2" ODBCSYSINI="$1" OSTRAVEL_CONFIG="$1/connection.ini" \
+        "$CLIENTS" call ours "$(rounds 9 5)" "$4" 2>>"$BENCH_TMP/fb-call.log" ||
         bench_die "a registration across the link failed: $(tail -n 3 "$BENCH_TMP/fb-call.log")"
 }
 
-# The round trips of one registration across the link, from the time's growth between 0 and 25 ms
-# each way: through the site's pooler (POOLED) and straight across (STRAIGHT).
+# fb_link PORT_FILE TARGET_PORT: a slow link to 127.0.0.1:TARGET_PORT, its port in PORT_FILE.
+fb_link() {
+    /usr/bin/python3 "$ROOT/bench/delay_proxy.py" "$1" "$2" "$FB_SITE/delay" 2>>"$BENCH_TMP/proxy.log" &
+    FB_PROXIES+=($!)
+    local i
+    for ((i = 0; i < 100; i++)); do
+        [[ -s "$1" ]] && return 0
+        sleep 0.1
+    done
+    bench_die "the slow link does not start: $(cat "$BENCH_TMP/proxy.log")"
+}
+
+# fb_trips DIR INI BASE: the round trips of one registration through INI (from the time's growth
+# between 0 and 25 ms each way); TRIPS_MS, its time at 25 ms.
+fb_trips() {
+    local t0
+    t0=$(fb_call "$1" "$2" 0 "$3")
+    TRIPS_MS=$(fb_call "$1" "$2" 25 "$(($3 + 500))")
+    TRIPS=$(awk -v a="$TRIPS_MS" -v b="$t0" 'BEGIN {printf "%.1f", (a - b) / 50}')
+}
+
+# The round trips of one registration across the link: through the site's pooler (POOLED, with
+# the reset after every transaction, and UNRESET without) and straight across (STRAIGHT), to a
+# server of its own; and through a site's pooler in front of the Patroni cluster's first front
+# (CHAINED).
 fb_site_round_trips() {
     FB_SITE=$(mktemp -d "${TMPDIR:-/tmp}/bench-site.XXXXXX")
     chmod 711 "$FB_SITE"
     "$ROOT/scripts/devdb" start "$FB_SITE" 2>>"$BENCH_TMP/devdb.log" ||
         bench_die "the centre's cluster does not start: $(tail -n 5 "$BENCH_TMP/devdb.log")"
     echo 0 >"$FB_SITE/delay"
-    /usr/bin/python3 "$ROOT/bench/delay_proxy.py" "$FB_SITE/link.port" "$(cat "$FB_SITE/port")" \
-        "$FB_SITE/delay" 2>>"$BENCH_TMP/proxy.log" &
-    FB_PROXY_PID=$!
-    local i
-    for ((i = 0; i < 100; i++)); do
-        [[ -s "$FB_SITE/link.port" ]] && break
-        sleep 0.1
-    done
-    [[ -s "$FB_SITE/link.port" ]] || bench_die "the slow link does not start: $(cat "$BENCH_TMP/proxy.log")"
-    local link
-    link=$(cat "$FB_SITE/link.port")
-    sed "s/^Port = .*/Port = $link/" "$FB_SITE/odbc.ini" >"$FB_SITE/odbc-link.ini"
-    POOLER_TARGET="host=127.0.0.1 port=$link" "$ROOT/scripts/devdb" pooler "$FB_SITE" \
+    fb_link "$FB_SITE/link.port" "$(cat "$FB_SITE/port")"
+    fb_link "$FB_SITE/chain.port" "$(cat "$FB_DIR/front/1/port")"
+    sed "s/^Port = .*/Port = $(cat "$FB_SITE/link.port")/" "$FB_SITE/odbc.ini" >"$FB_SITE/odbc-link.ini"
+    POOLER_TARGET="host=127.0.0.1 port=$(cat "$FB_SITE/link.port")" "$ROOT/scripts/devdb" pooler "$FB_SITE" \
         2>>"$BENCH_TMP/devdb.log" || bench_die "the site's pooler does not start"
-    local s0 s25 p0 p25
-    s0=$(fb_call "$FB_SITE/odbc-link.ini" 0 400000000)
-    p0=$(fb_call "$FB_SITE/pooler/odbc.ini" 0 400001000)
-    s25=$(fb_call "$FB_SITE/odbc-link.ini" 25 400002000)
-    p25=$(fb_call "$FB_SITE/pooler/odbc.ini" 25 400003000)
-    STRAIGHT=$(awk -v a="$s25" -v b="$s0" 'BEGIN {printf "%.1f", (a - b) / 50}')
-    POOLED=$(awk -v a="$p25" -v b="$p0" 'BEGIN {printf "%.1f", (a - b) / 50}')
-    STRAIGHT_MS=$s25 POOLED_MS=$p25
+    POOLER_TARGET="host=127.0.0.1 port=$(cat "$FB_SITE/chain.port")" "$ROOT/scripts/devdb" pooler "$FB_DIR" \
+        2>>"$BENCH_TMP/devdb.log" || bench_die "the site's pooler in front of a front does not start"
+    fb_trips "$FB_SITE" "$FB_SITE/odbc-link.ini" 400000000
+    STRAIGHT=$TRIPS STRAIGHT_MS=$TRIPS_MS
+    fb_trips "$FB_SITE" "$FB_SITE/pooler/odbc.ini" 400001000
+    POOLED=$TRIPS POOLED_MS=$TRIPS_MS
+    fb_trips "$FB_DIR" "$FB_DIR/pooler/odbc.ini" 400002000
+    CHAINED=$TRIPS
     # The same pooler without its DISCARD ALL after every transaction (what it costs).
     sed -i 's/^server_reset_query_always = .*/server_reset_query_always = 0/' "$FB_SITE/pooler/pgbouncer.ini"
     kill -HUP "$(cat "$FB_SITE/pooler/pgbouncer.pid")"
-    p0=$(fb_call "$FB_SITE/pooler/odbc.ini" 0 400004000)
-    p25=$(fb_call "$FB_SITE/pooler/odbc.ini" 25 400005000)
-    UNRESET=$(awk -v a="$p25" -v b="$p0" 'BEGIN {printf "%.1f", (a - b) / 50}')
+    fb_trips "$FB_SITE" "$FB_SITE/pooler/odbc.ini" 400003000
+    UNRESET=$TRIPS
 }
 
 figure_front() {
@@ -243,6 +258,7 @@ figure_front() {
     report "round trips per registration, site pooler (straight)" "$POOLED" "$STRAIGHT" "" "-"
     report "  registration at 25 ms each way, site pooler (straight)" "$POOLED_MS" "$STRAIGHT_MS" ms "-"
     report "  round trips, site pooler without the reset (straight)" "$UNRESET" "$STRAIGHT" "" "-"
+    report "  round trips, site pooler in front of a front (straight)" "$CHAINED" "$STRAIGHT" "" "-"
     front_bench_cleanup
     trap bench_cleanup EXIT
 }
