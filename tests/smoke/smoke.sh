@@ -41,11 +41,24 @@ cleanup() {
         kill "${STARTED[i]}" 2>/dev/null || true
         wait "${STARTED[i]}" 2>/dev/null || true
     done
+    kill "$WATCHDOG" 2>/dev/null || true
     xsession_stop
     rm -rf "$TMP"
     exit $rc
 }
 trap cleanup EXIT
+
+# A round that has not ended long after its usual time (well before the test's own limit, which
+# kills without a word) prints what it is waiting on.
+(
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep 240 &
+    nap=$!
+    wait "$nap"
+    echo "smoke ($MODE): still running after 240 s; its processes:" >&2
+    ps -e -o pid,ppid,etime,args --forest >&2
+) &
+WATCHDOG=$!
 
 [[ -n "${OSTRAVEL_TEST_DBDIR:-}" && -f "$OSTRAVEL_TEST_DBDIR/admin.ini" ]] ||
     fail "the test cluster is missing (OSTRAVEL_TEST_DBDIR)"
@@ -92,7 +105,7 @@ wait_window() {
 activate() {
     local tries steady
     for ((tries = 0; tries < WAIT_SECONDS * 2; tries++)); do
-        xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowactivate "$1" || true
+        timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowactivate "$1" || true
         for ((steady = 0; steady < 10; steady++)); do
             [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" &&
                 "$(xdotool getwindowfocus -f 2>/dev/null)" == "$1" ]] || break
@@ -379,7 +392,7 @@ set_selection() {
     printf '%s' "$1" | xsel --primary --input --nodetach &
     STARTED+=($!)
     for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
-        [[ "$(xsel --primary --output)" == "$1" ]] && return 0
+        [[ "$(timeout 5 xsel --primary --output)" == "$1" ]] && return 0
         sleep 0.1
     done
     fail "xsel did not take the primary selection"
@@ -459,7 +472,7 @@ set_clipboard() {
     STARTED+=($!)
     for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
         # (the x keeps a closing line break from the command substitution)
-        [[ "$(xclip -selection clipboard -out 2>/dev/null && echo x)" == "${1}x" ]] && return 0
+        [[ "$(timeout 5 xclip -selection clipboard -out 2>/dev/null && echo x)" == "${1}x" ]] && return 0
         sleep 0.1
     done
     fail "xclip did not take the clipboard"
