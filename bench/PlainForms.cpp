@@ -3,8 +3,8 @@
 // (PlainUi.cmake), with no platform layer: each button shows its form as a modal dialog, built
 // at its first showing and kept; a form with lookups fills its combo boxes on every showing
 // through raw ODBC (a connect, the rows fetched into QStrings, a disconnect each), as the
-// programs' forms do, into a list model of strings. With --connect it first connects once (and
-// disconnects).
+// programs' forms do, into a list model of strings. It sets the programs' desktop identity (their
+// window icon). With --connect it first connects once (and disconnects).
 #include "bench/RawOdbc.h"
 
 #include "ui_uCadastrarCela.h"
@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
 #include <QStringListModel>
 
 #include <cstdio>
@@ -59,6 +60,11 @@ template <class Ui> struct Form {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The programs' desktop identity, as they set it first thing: the window icon from the icon
+    // theme, else the built-in copy, which X then gets with every window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.ostravel.Orvanto"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("ostravel"), QIcon(QStringLiteral(":/ostravel/ostravel-48.png"))));
     try {
         if (argc > 1 && std::strcmp(argv[1], "--connect") == 0)
             RawConnection c;
