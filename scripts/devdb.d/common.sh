@@ -99,6 +99,19 @@ pick_port() {
     die "found no free TCP port on 127.0.0.1"
 }
 
+# owned_pid PIDFILE MARK: the process id in PIDFILE when that process runs and its command line
+# holds MARK (a path in its own folder); fails otherwise. A program killed without its cleanup
+# leaves its file behind, and by then the number may belong to another program: never signal
+# that one.
+owned_pid() {
+    local pid
+    [[ -s "$1" ]] || return 1
+    pid=$(head -n 1 "$1")
+    [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$2" || return 1
+    echo "$pid"
+}
+
 server_running() {
     [[ -f "$PGDATA_DIR/PG_VERSION" ]] && as_server "$BINDIR/pg_ctl" status -D "$PGDATA_DIR" >/dev/null 2>&1
 }

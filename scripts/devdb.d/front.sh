@@ -16,7 +16,7 @@ COMMANDS+=(front)
 STOP_FIRST+=(stop_front)
 
 haproxy_running() {
-    [[ -f "$1/haproxy.pid" ]] && kill -0 "$(cat "$1/haproxy.pid")" 2>/dev/null
+    owned_pid "$1/haproxy.pid" "$1/haproxy.cfg" >/dev/null
 }
 
 stop_front() {
@@ -25,8 +25,7 @@ stop_front() {
     for n in 1 2; do
         f="$FRONT_DIR/$n"
         stop_pgbouncer "$f"
-        if haproxy_running "$f"; then
-            pid=$(cat "$f/haproxy.pid")
+        if pid=$(owned_pid "$f/haproxy.pid" "$f/haproxy.cfg"); then
             kill "$pid"
             for _ in $(seq 1 100); do
                 kill -0 "$pid" 2>/dev/null || break

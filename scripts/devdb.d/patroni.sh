@@ -59,16 +59,15 @@ stop_patroni() {
             as_server "$BINDIR/pg_ctl" stop -D "$PATRONI_DIR/m$n/data" -m immediate -w -t 30 >/dev/null
         fi
     done
-    if [[ -f "$PATRONI_DIR/etcd.pid" ]]; then
-        pid=$(cat "$PATRONI_DIR/etcd.pid")
+    if pid=$(owned_pid "$PATRONI_DIR/etcd.pid" "$PATRONI_DIR/etcd/data"); then
         kill -CONT "$pid" 2>/dev/null || true
         kill -TERM "$pid" 2>/dev/null || true
         for _ in $(seq 1 100); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
-        rm -f "$PATRONI_DIR/etcd.pid"
     fi
+    rm -f "$PATRONI_DIR/etcd.pid"
     echo "devdb: stopped the Patroni cluster in $PATRONI_DIR" >&2
 }
 
@@ -256,7 +255,7 @@ cmd_patroni() {
     if [[ -f "$PATRONI_DIR/m3.yml" ]]; then
         # Made before: whatever was stopped starts again (all of it after devdb stop, a member
         # that a test stopped), and the members choose their leader.
-        if ! [[ -s "$PATRONI_DIR/etcd.pid" ]] || ! kill -0 "$(cat "$PATRONI_DIR/etcd.pid")" 2>/dev/null; then
+        if ! owned_pid "$PATRONI_DIR/etcd.pid" "$PATRONI_DIR/etcd/data" >/dev/null; then
             start_etcd || die "etcd does not start; see $PATRONI_DIR/etcd/etcd.log"
         fi
         local n

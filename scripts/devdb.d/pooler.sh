@@ -6,14 +6,13 @@ STOP_FIRST+=(stop_pooler)
 
 # pgbouncer_running FOLDER: whether the PgBouncer of FOLDER (its pgbouncer.pid) runs.
 pgbouncer_running() {
-    [[ -f "$1/pgbouncer.pid" ]] && kill -0 "$(cat "$1/pgbouncer.pid")" 2>/dev/null
+    owned_pid "$1/pgbouncer.pid" "$1/pgbouncer.ini" >/dev/null
 }
 
 # stop_pgbouncer FOLDER: ends it and waits (at most 10 s) until it is gone.
 stop_pgbouncer() {
-    pgbouncer_running "$1" || return 0
     local pid
-    pid=$(cat "$1/pgbouncer.pid")
+    pid=$(owned_pid "$1/pgbouncer.pid" "$1/pgbouncer.ini") || return 0
     kill "$pid"
     for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || break
@@ -47,10 +46,13 @@ pgbouncer_userlist() {
 start_pgbouncer() {
     local folder="$1" target="$2"
     shift 2
-    if pgbouncer_running "$folder"; then
-        kill -HUP "$(cat "$folder/pgbouncer.pid")"
+    local running
+    if running=$(owned_pid "$folder/pgbouncer.pid" "$folder/pgbouncer.ini"); then
+        kill -HUP "$running"
         return 0
     fi
+    # PgBouncer refuses to start while its pid file names a running process, whichever it is.
+    rm -f "$folder/pgbouncer.pid"
     local pgbouncer
     pgbouncer=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
     [[ -x "$pgbouncer" ]] || die "PgBouncer is not installed (Debian: pgbouncer)"

@@ -2,7 +2,9 @@
 # files.sh DEVDB: every devdb command on a cluster of the test's own. `start` publishes
 # pg_service.conf and a 0600 pgpass through which psql reaches the cluster as the administrator
 # and as the application (after `standby` and `promote` too, and through the pooler); no command
-# leaves a file in the temporary folder; `promote` and `stop` wait for the cluster's lock.
+# leaves a file in the temporary folder; `promote` and `stop` wait for the cluster's lock; a pid
+# file left by a PgBouncer killed without its cleanup never leads devdb to signal another program
+# that has its number by then.
 set -euo pipefail
 readonly DEVDB="$1"
 PSQL=$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)
@@ -18,8 +20,10 @@ DIR=$(mktemp -d /tmp/ostravel-files.XXXXXX)
 # devdb's own temporary folder: whatever it leaves there is found at the end.
 export TMPDIR
 TMPDIR=$(mktemp -d /tmp/ostravel-files-tmp.XXXXXX)
+BYSTANDER=""
 cleanup() {
     "$DEVDB" stop "$DIR" >/dev/null 2>&1 || true
+    [[ -z "$BYSTANDER" ]] || kill "$BYSTANDER" 2>/dev/null || true
     rm -rf "$DIR" "$TMPDIR" "$DIR.log"
 }
 trap cleanup EXIT
@@ -56,6 +60,21 @@ devdb pooler
 expect_equal "the application's role through the pooler (which reaches the server over its socket)" "$app_user|socket|f" \
     "$(as app port="$(cat "$DIR/pooler/port")")"
 
+# stale_pooler_pid: PgBouncer killed at once, its pid file now naming another program (a process
+# that got the same number later).
+sleep 600 &
+BYSTANDER=$!
+stale_pooler_pid() {
+    kill -KILL "$(cat "$DIR/pooler/pgbouncer.pid")"
+    while pgrep -f "pgbouncer.*$DIR/pooler" >/dev/null; do sleep 0.05; done
+    echo "$BYSTANDER" >"$DIR/pooler/pgbouncer.pid"
+}
+stale_pooler_pid
+devdb pooler
+expect_equal "a pooler killed at once starts again" "$app_user|socket|f" \
+    "$(as app port="$(cat "$DIR/pooler/port")")"
+expect_equal "the program that has its old number got no signal" 0 "$(kill -0 "$BYSTANDER"; echo $?)"
+
 # wait_for_lock COMMAND: the command, started while the test holds the cluster's lock, waits for
 # it (its flock runs) and has changed nothing meanwhile (the application reaches the same server);
 # it goes on once the lock is given back.
@@ -87,8 +106,11 @@ expect_equal "after promote the application's service reaches the new primary" \
     "$app_user|127.0.0.1|$standby|f" "$(as app)"
 [[ -f "$DIR/fenced" ]] || fail "promote left no fence"
 expect_equal "the old primary does not start again" 1 "$("$DEVDB" start "$DIR" 2>&1 | grep -c 'was promoted')"
+stale_pooler_pid
 wait_for_lock stop
 as app >/dev/null && fail "a server still answers after stop"
+expect_equal "stop signals no program that has a stale pid file's number" 0 \
+    "$(kill -0 "$BYSTANDER"; echo $?)"
 
 # A throwaway cluster in a second folder, started and stopped.
 rm -rf "$DIR"
