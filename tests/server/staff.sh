@@ -9,19 +9,20 @@ trap 'admin_sql -d "service=admin dbname=postgres" -c "drop database if exists $
       rm -rf "$TEST_TMP"' EXIT
 ostravel_server install --database "$DB" >/dev/null
 staff() { admin_sql -d "service=admin dbname=$DB" -F '|' -c "select rg, nome, coalesce(cargo, '-') from funcionario order by rg"; }
-load() { # FILE: the command's standard output and error, then "exit N"
+load() { # [OPTIONS] FILE: the command's standard output and error, then "exit N"
     local rc=0 out
-    out=$(ostravel_server load-staff --database "$DB" "$1" 2>&1) || rc=$?
+    out=$(ostravel_server load-staff --database "$DB" "$@" 2>&1) || rc=$?
     printf '%s\nexit %s\n' "$out" "$rc"
 }
+# loaded FILE READ ADDED UPDATED UNCHANGED: what load prints for a file that loads.
+loaded() { printf 'ostravel-server: %s: %s staff members read, %s added, %s updated, %s unchanged\nexit 0' "$@"; }
 
 # ---- good files ----
 # As a spreadsheet exports it: byte-order mark, semicolons, CRLF, a quoted name holding the
 # delimiter and a quote, an empty role, accents, and an empty line at the end.
 printf '\xef\xbb\xbfRG;Nome;Cargo\r\n4815162;Mariana Albuquerque Souto;Agente penitenciária\r\n2342108;"Lemos; José ""Zé"" Carlos";\r\n9071133;Ana Cecília Viana;Psicóloga\r\n\r\n' >"$TEST_TMP/v1.csv"
 expect_equal "first file: what it did" \
-    "ostravel-server: $TEST_TMP/v1.csv: 3 staff members read, 3 added, 0 updated, 0 unchanged
-exit 0" "$(load "$TEST_TMP/v1.csv")"
+    "$(loaded "$TEST_TMP/v1.csv" 3 3 0 0)" "$(load "$TEST_TMP/v1.csv")"
 expect_equal "first file: the rows as written" '2342108|Lemos; José "Zé" Carlos|-
 4815162|Mariana Albuquerque Souto|Agente penitenciária
 9071133|Ana Cecília Viana|Psicóloga' "$(staff)"
@@ -33,8 +34,7 @@ admin_sql -d "service=admin dbname=$DB" -c "insert into localizacao (numlocaliz,
 # from it and stays (a cell may still name a staff member who has left).
 printf 'rg,nome,cargo\n4815162,Mariana A. Souto,Agente penitenciária\n2342108,"Lemos; José ""Zé"" Carlos",Chefe de segurança\n1234567,Paulo Reis,Motorista\n' >"$TEST_TMP/v2.csv"
 expect_equal "second file: what it did" \
-    "ostravel-server: $TEST_TMP/v2.csv: 3 staff members read, 1 added, 2 updated, 0 unchanged
-exit 0" "$(load "$TEST_TMP/v2.csv")"
+    "$(loaded "$TEST_TMP/v2.csv" 3 1 2 0)" "$(load "$TEST_TMP/v2.csv")"
 expect_equal "second file: updated, added, none deleted" '1234567|Paulo Reis|Motorista
 2342108|Lemos; José "Zé" Carlos|Chefe de segurança
 4815162|Mariana A. Souto|Agente penitenciária
@@ -42,8 +42,28 @@ expect_equal "second file: updated, added, none deleted" '1234567|Paulo Reis|Mot
 expect_equal "the cell of the one who left still names her" 9071133 \
     "$(admin_sql -d "service=admin dbname=$DB" -c "select rgresponsavel from cela")"
 expect_equal "the same file again changes nothing" \
-    "ostravel-server: $TEST_TMP/v2.csv: 3 staff members read, 0 added, 0 updated, 3 unchanged
-exit 0" "$(load "$TEST_TMP/v2.csv")"
+    "$(loaded "$TEST_TMP/v2.csv" 3 0 0 3)" "$(load "$TEST_TMP/v2.csv")"
+
+# The header names the columns, in any order and spelling: a file whose name comes first, with
+# a trailing separator on every line (a spreadsheet's empty last column), a row of separators
+# only, blanks around a name, in Windows-1252 given with --encoding.
+printf 'Nome;R.G.;Função;\r\n  Ana Cecília Viana ;9071133;Psicóloga chefe;\r\n;;;\r\nPaulo Reis;1234567;Motorista;\r\n' |
+    iconv -f UTF-8 -t WINDOWS-1252 >"$TEST_TMP/v3.csv"
+out=$(load "$TEST_TMP/v3.csv")
+[[ "$out" == *"$TEST_TMP/v3.csv:1: not UTF-8 text: give the file's encoding with --encoding"*"exit 1" ]] ||
+    fail "a Windows-1252 file without --encoding: $out"
+expect_equal "the same file with --encoding WINDOWS-1252" \
+    "$(loaded "$TEST_TMP/v3.csv" 2 0 1 1)" "$(load --encoding WINDOWS-1252 "$TEST_TMP/v3.csv")"
+expect_equal "an unknown encoding" "ostravel-server: load-staff failed, nothing changed: --encoding KLINGON: an encoding this system does not know (iconv -l lists the names, for example WINDOWS-1252 or ISO-8859-1)
+exit 1" "$(load --encoding KLINGON "$TEST_TMP/v3.csv")"
+# Without a role column the roles stored stay.
+printf 'nome completo,rg\nMariana Albuquerque Souto,4815162\n' >"$TEST_TMP/v4.csv"
+expect_equal "a file of names alone: what it did" \
+    "$(loaded "$TEST_TMP/v4.csv" 1 0 1 0)" "$(load "$TEST_TMP/v4.csv")"
+expect_equal "each column read from its header: names and roles where they belong" '1234567|Paulo Reis|Motorista
+2342108|Lemos; José "Zé" Carlos|Chefe de segurança
+4815162|Mariana Albuquerque Souto|Agente penitenciária
+9071133|Ana Cecília Viana|Psicóloga chefe' "$(staff)"
 
 # ---- bad lines: the load stops at the first, naming it, and stores nothing ----
 before=$(staff)
@@ -60,23 +80,32 @@ RG with a blank at its end|5550002 ;Espaço;Agente|the RG '5550002 ' has blanks 
 RG with a no-break space at its end|5550002\xc2\xa0;Espaço;Agente|the RG '5550002\xc2\xa0' has blanks at its start or end
 RG with a zero-width space inside|555\xe2\x80\x8b0002;Espaço;Agente|the RG '555\xe2\x80\x8b0002' holds a blank or a character that does not print
 RG given twice in the file|5550001;De Novo;Agente|the RG '5550001' is already on line 2
-too few columns|5550002;Só Nome|2 columns, 3 expected (RG, name, role)
-too many columns|5550002;Nome;Cargo;Extra|4 columns, 3 expected (RG, name, role)
+too few columns|5550002;Só Nome|2 columns, 3 expected (as the header line names them)
+too many columns|5550002;Nome;Cargo;Extra|4 columns, 3 expected (as the header line names them)
 empty name|5550002;;Agente|the name is empty
+a name of blanks|5550002;  ;Agente|the name is empty
+a name with a line break|5550002;"Carla\r\nSilva";Agente|the nome 'Carla\\\\r\\\\nSilva' holds a line break, a tab or another control character
+a name with a tab|5550002;Carla\tSilva;Agente|the nome 'Carla\\\\tSilva' holds a line break, a tab or another control character
+a role with a line break|5550002;Carla Silva;"Agente\nChefe"|the cargo 'Agente\\\\nChefe' holds a line break, a tab or another control character
 RG too long|$(long 21 9);Nome;Agente|the rg has 21 characters, at most 20 allowed
 name too long|5550002;$(long 101 a);Agente|the nome has 101 characters, at most 100 allowed
 role too long|5550002;Nome;$(long 51 b)|the cargo has 51 characters, at most 50 allowed
-not UTF-8|5550002;Jos\xe9;Agente|not UTF-8 text
+not UTF-8|5550002;Jos\xe9;Agente|not UTF-8 text: give the file's encoding with --encoding (a name iconv -l lists, for example --encoding WINDOWS-1252 for a spreadsheet's export on Windows)
 an open quote|5550002;"Nome;Agente|bad quoting: unexpected end of data
 EOF
 expect_equal "no bad file stored a row" "$before" "$(staff)"
+EXPECTED="expected: a header line that names the RG and the name (and the role, if there is one) in any order, separated by commas, semicolons or tabs, for example RG;Nome;Cargo"
 while IFS='|' read -r what content reason; do
     printf '%b' "$content" >"$TEST_TMP/bad.csv"
     expect_equal "bad file: $what" "ostravel-server: load-staff failed, nothing changed: $TEST_TMP/bad.csv$reason
 exit 1" "$(load "$TEST_TMP/bad.csv")"
-done <<'EOF'
+done <<EOF
 empty||: empty file (a header line and one line per staff member expected)
-a header of two columns|RG;Nome\n1;A\n|:1: the header line must have three columns (RG, name, role) separated by commas or by semicolons
+no header line: the first staff member read as one|99.999.999-1;Primeira Pessoa;Agente\n88.888.888-8;Segunda Pessoa;Agente\n|:1: the header line "99.999.999-1;Primeira Pessoa;Agente" names no column for the RG and the name; $EXPECTED
+a header without the name|RG;Cargo\n1;Agente\n|:1: the header line "RG;Cargo" names no column for the name; $EXPECTED
+a header with a column it does not know|RG;Nome;Setor\n1;Ana;Norte\n|:1: the header line "RG;Nome;Setor" names a column "Setor" that is none of the RG, the name and the role, or names one twice; $EXPECTED
+a header naming the RG twice|RG;Nome;rg\n1;Ana;2\n|:1: the header line "RG;Nome;rg" names a column "rg" that is none of the RG, the name and the role, or names one twice; $EXPECTED
+a value under a column the header does not name|RG;Nome;Cargo;\n1;Ana;Agente;x\n|:2: a value in column 4, which the header line names not
 EOF
 expect_equal "a file that is not there" "ostravel-server: load-staff failed, nothing changed: $TEST_TMP/none.csv: No such file or directory
 exit 1" "$(load "$TEST_TMP/none.csv")"
