@@ -60,27 +60,42 @@ BEGIN
             v_grupo := v_tinha_grupo;
         END IF;
     END IF;
-    IF v_dono <> v_antigo_dono THEN
-        IF v_dono = v_grupo THEN
-            RAISE EXCEPTION 'the owner and the group role must be two roles, not both "%"', v_dono;
-        END IF;
-        FOREACH v_papel IN ARRAY ARRAY[v_dono, v_grupo] LOOP
-            IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = v_papel
-                          AND (rolcanlogin OR rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls)) THEN
-                RAISE EXCEPTION 'the role "%" exists and may log in or holds attributes: the installation''s roles are roles without login or attributes', v_papel;
-            END IF;
-            SELECT string_agg(DISTINCT d.datname, ', ' ORDER BY d.datname) INTO v_outros
-              FROM pg_shdepend s
-              JOIN pg_roles r ON r.oid = s.refobjid
-              JOIN pg_database d ON d.oid = CASE WHEN s.dbid = 0 AND s.classid = 'pg_database'::regclass
-                                                 THEN s.objid ELSE s.dbid END
-             WHERE s.refclassid = 'pg_authid'::regclass AND r.rolname = v_papel
-               AND d.datname <> v_banco;
-            IF v_outros IS NOT NULL THEN
-                RAISE EXCEPTION 'the role "%" already holds objects or rights in the database(s) %: each installation has roles of its own', v_papel, v_outros;
-            END IF;
-        END LOOP;
+    IF v_atual = '' AND (SELECT pg_encoding_to_char(encoding) FROM pg_database
+                          WHERE datname = v_banco) <> 'UTF8' THEN
+        RAISE EXCEPTION 'the database "%" has the encoding %, and the server side needs UTF8 (names of every alphabet): install into a new database, which ostravel-server install creates in UTF8, or make one with: createdb --encoding UTF8 --template template0 NAME',
+            v_banco, (SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = v_banco);
     END IF;
+    IF v_dono <> v_antigo_dono AND v_dono = v_grupo THEN
+        RAISE EXCEPTION 'the owner and the group role must be two roles, not both "%"', v_dono;
+    END IF;
+    -- The roles that must hold nothing in another database: new roles, and the roles an upgrade
+    -- keeps unless they are named after this database (1.0 gave every database of a cluster
+    -- ostravel_owner and ostravel_app: the database ostravel keeps them, every other one is
+    -- given roles of its own).
+    FOREACH v_papel IN ARRAY CASE
+            WHEN v_dono <> v_antigo_dono THEN ARRAY[v_dono, v_grupo]
+            WHEN v_atual NOT IN ('', v_alvo)
+                 AND (v_dono, v_grupo) <> (v_banco || '_owner', v_banco || '_app') THEN ARRAY[v_dono, v_grupo]
+            ELSE '{}'::text[] END LOOP
+        IF v_dono <> v_antigo_dono AND EXISTS (SELECT 1 FROM pg_roles WHERE rolname = v_papel
+                      AND (rolcanlogin OR rolsuper OR rolcreaterole OR rolcreatedb OR rolreplication OR rolbypassrls)) THEN
+            RAISE EXCEPTION 'the role "%" exists and may log in or holds attributes: the installation''s roles are roles without login or attributes', v_papel;
+        END IF;
+        SELECT string_agg(DISTINCT d.datname, ', ' ORDER BY d.datname) INTO v_outros
+          FROM pg_shdepend s
+          JOIN pg_roles r ON r.oid = s.refobjid
+          JOIN pg_database d ON d.oid = CASE WHEN s.dbid = 0 AND s.classid = 'pg_database'::regclass
+                                             THEN s.objid ELSE s.dbid END
+         WHERE s.refclassid = 'pg_authid'::regclass AND r.rolname = v_papel
+           AND d.datname <> v_banco;
+        IF v_outros IS NULL THEN
+            CONTINUE;
+        ELSIF v_dono <> v_antigo_dono THEN
+            RAISE EXCEPTION 'the role "%" already holds objects or rights in the database(s) %: each installation has roles of its own', v_papel, v_outros;
+        END IF;
+        RAISE EXCEPTION 'this installation''s roles % and % are also those of the database(s) %, so that a login of one reaches the other: give it roles of its own as it is upgraded, naming each of its logins (upgrade --database % --owner %_owner --group %_app --login LOGIN)',
+            v_dono, v_grupo, v_outros, v_banco, v_banco, v_banco;
+    END LOOP;
     IF v_login <> '' THEN
         IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = v_login) THEN
             RAISE EXCEPTION 'the login "%" does not exist: create it first (createuser --login --pwprompt %)', v_login, v_login;

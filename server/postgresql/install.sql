@@ -133,6 +133,17 @@ SELECT NOT :'em_dia'::boolean OR :'mover'::boolean AS aplicar \gset
   -- A login named with a move belongs to this installation: it leaves the group it had.
   SELECT format('REVOKE %I FROM %I', :'old_group', :'app_role')
    WHERE :'mover'::boolean AND pg_has_role(:'app_role', :'old_group', 'MEMBER') \gexec
+  -- The group roles of other installations that the login is a member of: each is named, since
+  -- the login then reaches both databases.
+  SELECT coalesce(string_agg(format('%s (database %s)', g.rolname, d.datname), ', '
+                             ORDER BY g.rolname, d.datname), '') AS other_groups
+    FROM pg_auth_members m
+    JOIN pg_roles g ON g.oid = m.roleid
+    JOIN pg_shdepend s ON s.refclassid = 'pg_authid'::regclass AND s.refobjid = g.oid
+                      AND s.classid = 'pg_database'::regclass AND s.deptype = 'a'
+    JOIN pg_database d ON d.oid = s.objid
+   WHERE m.member = to_regrole(:'app_role') AND g.rolname <> :'group_role'
+     AND d.datname <> current_database() \gset
 \endif
 COMMIT;
 
@@ -150,5 +161,9 @@ COMMIT;
   \echo moved database :DBNAME from the roles :old_owner and :old_group to :owner_role and :group_role
 \endif
 \if :com_login
-  \echo login :app_role is a member of :group_role
+  \echo login :app_role is a member of :group_role (connection limit :login_limit)
+  SELECT :'other_groups' <> '' AS in_other_installations \gset
+  \if :in_other_installations
+    \echo warning: login :app_role is also a member of :other_groups: it reaches that installation too
+  \endif
 \endif

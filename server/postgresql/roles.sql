@@ -14,16 +14,21 @@ ALTER ROLE :"app_role" SET log_parameter_max_length = 0;
 ALTER ROLE :"app_role" SET log_statement = 'ddl';
 ALTER ROLE :"app_role" SET log_min_duration_statement = -1;
 
--- At most connection_limit sessions at once (10 unless set): one login, or a program gone wrong,
--- cannot take every connection slot of the server from the other workstations. A workstation
--- holds one connection while it registers; a pooler holds up to its pool size for each login.
+-- At most connection_limit sessions at once: one login, or a program gone wrong, cannot take
+-- every connection slot of the server from the other workstations. A workstation holds one
+-- connection while it registers; a pooler holds up to its pool size for each login. Given, it
+-- replaces the login's limit; not given, the login keeps the one it has, and a login without any
+-- gets 10.
 \if :{?connection_limit}
+  SELECT :'connection_limit' ~ '^[1-9][0-9]{0,4}$' AS connection_limit_ok \gset
+  \if :connection_limit_ok
+    ALTER ROLE :"app_role" CONNECTION LIMIT :connection_limit;
+  \else
+    DO $$ BEGIN RAISE EXCEPTION 'connection_limit must be a number of sessions from 1 to 99999'; END $$;
+  \endif
 \else
-  \set connection_limit 10
+  SELECT format('ALTER ROLE %I CONNECTION LIMIT 10', :'app_role')
+   WHERE (SELECT rolconnlimit FROM pg_roles WHERE rolname = :'app_role') = -1 \gexec
 \endif
-SELECT :'connection_limit' ~ '^[0-9]{1,5}$' AS connection_limit_ok \gset
-\if :connection_limit_ok
-  ALTER ROLE :"app_role" CONNECTION LIMIT :connection_limit;
-\else
-  DO $$ BEGIN RAISE EXCEPTION 'connection_limit must be a number of sessions'; END $$;
-\endif
+SELECT rolconnlimit AS login_limit FROM pg_roles WHERE rolname = :'app_role' \gset
+

@@ -24,7 +24,7 @@ admin_sql -d "service=admin dbname=postgres" -c "create role $PLOGIN login passw
 export PGPASSFILE="$TEST_TMP/pgpass"
 
 expect_equal "production installed" "ostravel-server: installed version $(admin_sql -c 'select versao()') into database $PROD (owner ${PROD}_owner, group ${PROD}_app)
-ostravel-server: login $PLOGIN is a member of ${PROD}_app
+ostravel-server: login $PLOGIN is a member of ${PROD}_app (connection limit 10)
 ostravel-server: created the database \"$PROD\" (UTF8) for it" \
     "$(ostravel_server install --database "$PROD" --login "$PLOGIN" 2>&1)"
 ostravel_server install --database "$TRAIN" --login "$TLOGIN" >/dev/null
@@ -69,6 +69,12 @@ $TRAIN|$TLOGIN|t|f|t|t|t
 $TRAIN|$PLOGIN|f|f|f|f|f
 ostravel|$TLOGIN|f|f|f|f|f
 EOF
+
+# A login made a member of a second installation is named with the first one's group.
+expect_equal "a login of production added to training is told so" \
+    "ostravel-server: warning: login $PLOGIN is also a member of ${PROD}_app (database $PROD): it reaches that installation too" \
+    "$(ostravel_server install --database "$TRAIN" --login "$PLOGIN" 2>&1 | grep warning)"
+admin_sql -d "service=admin dbname=postgres" -c "revoke ${TRAIN}_app from $PLOGIN" >/dev/null
 
 # Another install cannot take an installation's roles, and leaves nothing behind.
 for role in "--owner ${PROD}_owner --group outro_${N}_app" "--owner outro_${N}_owner --group ${TRAIN}_app"; do

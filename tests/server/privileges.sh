@@ -110,7 +110,7 @@ WPW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
 admin_sql >/dev/null <<<"create role $W login password '$WPW'"
 out=$(ostravel_server install --login "$W") || fail "ostravel-server install --login $W: $out"
 expect_equal "a login added to the installed database" "ostravel-server: database ostravel already holds version $(admin_sql -c 'select ostravel.versao()'): nothing changed
-ostravel-server: login $W is a member of ostravel_app" "$out"
+ostravel-server: login $W is a member of ostravel_app (connection limit 10)" "$out"
 (
     umask 077
     printf '*:*:*:%s:%s\n' "$W" "$WPW" >"$TEST_TMP/pgpass-w"
@@ -186,11 +186,18 @@ for _ in $(seq 600); do
 done
 expect_equal "with its sessions closed the login connects again" "" "$(w_error <<<'select 1')"
 
-# The administrator sets another limit; a limit that is not a number is refused, changing nothing.
+# The administrator sets another limit; a limit that is not a number of sessions (none, or
+# fewer) is refused, changing nothing.
 out=$(ostravel_server install --login "$W" --connection-limit 3 2>&1) || fail "--connection-limit 3: $out"
 expect_equal "ostravel-server install --login $W --connection-limit 3" "3" \
     "$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
-for bad in "-1" "3; drop role $APP_USER" "" "dez" "100000"; do
+# A run without --connection-limit keeps it (a pooler's logins need theirs), by either command.
+for run in install upgrade; do
+    out=$(ostravel_server $run --login "$W" 2>&1) || fail "$run --login $W again: $out"
+    expect_equal "$run --login $W without a limit keeps 3" "ostravel-server: login $W is a member of ostravel_app (connection limit 3)|3" \
+        "$(grep 'is a member' <<<"$out")|$(admin_sql -c "select rolconnlimit from pg_roles where rolname = '$W'")"
+done
+for bad in "0" "-1" "-5" "3; drop role $APP_USER" "" "dez" "100000"; do
     out=$(ostravel_server upgrade --login "$W" --connection-limit="$bad" 2>&1) &&
         fail "ostravel-server took --connection-limit [$bad]" ||
         expect_equal "ostravel-server refuses --connection-limit [$bad]" "1|3" \

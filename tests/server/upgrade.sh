@@ -147,12 +147,29 @@ a login with a no-break space|insert into ostravel.usuario (login, nome, senha_h
 an inmate born in 1899|update ostravel.detento set dat_nasc = '1899-12-31' where rg = 'D11'|update ostravel.detento set dat_nasc = '1980-02-03' where rg = 'D11'|detento.dat_nasc
 EOF
 
+NBSP=$'\xc2\xa0'
+# Rows breaking two rules, eleven of one: one run names both rules, with ten keys of the first and
+# how many more, and the hint to correct them.
+own_sql ostravel -c "insert into ostravel.localizacao (numlocaliz, nome) select 90000 + i, repeat('x', 101) from generate_series(1, 11) i" \
+    -c "insert into ostravel.usuario (login, nome, senha_hash) values (E'ana\u00A0', 'Ana', '\$2a\$12\$x')" >/dev/null
+rc=0
+out=$("$COMMAND" upgrade 2>&1) || rc=$?
+expect_equal "upgrade with rows breaking two rules: exit code and what it says" "1
+ostravel-server: upgrade failed, nothing changed: upgrade 1.0 -> 1.1: 11 row(s) of ostravel.localizacao break the new rule on column nome: at most 100 characters (numlocaliz '90001', '90002', '90003', '90004', '90005', '90006', '90007', '90008', '90009', '90010' and 1 more); 1 row(s) of ostravel.usuario break the new rule on column login: no control or format character nor a blank other than the plain space (login 'ana$NBSP'); Correct those rows, then run the upgrade again; nothing was changed." "$rc
+$out"
+own_sql ostravel -c "delete from ostravel.localizacao where numlocaliz > 90000" -c "delete from ostravel.usuario where login = E'ana\u00A0'" >/dev/null
+
 # ---- the upgrade ----
 out=$("$COMMAND" upgrade 2>&1) || fail "upgrade: $out"
 expect_equal "upgrade says what it did" \
     "ostravel-server: upgraded database ostravel from version ${first% *} to $VERSION" "$out"
 expect_equal "the version after the upgrade" "$VERSION" "$("$COMMAND" version)"
 expect_equal "versao() for the programs' login" "$VERSION" "$(login_sql -c 'select ostravel.versao()')"
+# A workstation of the first release sends a new user's password itself: refused, until it is
+# upgraded too.
+expect_equal "a first release's splogin with the password itself is refused" \
+    "A senha deve chegar ao servidor como hash bcrypt (\$2b\$, custo 12), nunca em claro." \
+    "$(login_sql -c "select splogin('carla', 'Carla', 'abc123')" 2>&1 | sed -n 's/^.*ERROR:  //p')"
 rows >"$TEST_TMP/rows-after"
 expect_same "every row of the first release is there after the upgrade" "$TEST_TMP/rows-before" "$TEST_TMP/rows-after"
 expect_equal "each inmate still linked to its own psychological record" "D11:ficha de D11,D12:ficha de D12" \
@@ -182,6 +199,14 @@ expect_equal "the lookups read the first release's rows" "F11,F12|11,12|11,12" \
                             (select string_agg(numcela::text, ',' order by numcela) from cela)")"
 
 # ---- the training database gets roles of its own ----
+# Upgraded without new roles it would stay tied to production: refused, naming production.
+rc=0
+out=$("$COMMAND" upgrade --database treino 2>&1) || rc=$?
+expect_equal "the training database upgraded without roles of its own is refused" "1
+ostravel-server: upgrade failed, nothing changed: this installation's roles ostravel_owner and ostravel_app are also those of the database(s) ostravel, so that a login of one reaches the other: give it roles of its own as it is upgraded, naming each of its logins (upgrade --database treino --owner treino_owner --group treino_app --login LOGIN)
+1.0" "$rc
+$out
+$("$COMMAND" version --database treino)"
 dump pg_dump --create -d ostravel >"$TEST_TMP/production-before"
 # The command as ostravel-server(8) prints it.
 out=$(PATH="$SRC/server:$PATH" run_block "$(page_block "$(cat "$SRC/packaging/man/ostravel-server.8.in")" move)" \
@@ -189,7 +214,7 @@ out=$(PATH="$SRC/server:$PATH" run_block "$(page_block "$(cat "$SRC/packaging/ma
 expect_equal "the training database's upgrade says what it did" \
     "ostravel-server: upgraded database treino from version ${first% *} to $VERSION
 ostravel-server: moved database treino from the roles ostravel_owner and ostravel_app to treino_owner and treino_app
-ostravel-server: login treino01 is a member of treino_app" "$out"
+ostravel-server: login treino01 is a member of treino_app (connection limit 10)" "$out"
 dump pg_dump --create -d ostravel >"$TEST_TMP/production-after"
 expect_same "production is left as it was" "$TEST_TMP/production-before" "$TEST_TMP/production-after"
 own_login treino01 "$LOGIN_PW"
@@ -225,7 +250,7 @@ schema >"$TEST_TMP/schema-upgraded"
 own_sql postgres -c "drop database ostravel"
 out=$("$COMMAND" install --login "$LOGIN" 2>&1) || fail "fresh install: $out"
 expect_equal "fresh install says what it did" "ostravel-server: installed version $VERSION into database ostravel (owner ostravel_owner, group ostravel_app)
-ostravel-server: login $LOGIN is a member of ostravel_app
+ostravel-server: login $LOGIN is a member of ostravel_app (connection limit 10)
 ostravel-server: created the database \"ostravel\" (UTF8) for it" "$out"
 schema >"$TEST_TMP/schema-fresh"
 expect_same "the upgraded schema is the fresh install's (pg_dump --schema-only, roles)" "$TEST_TMP/schema-fresh" "$TEST_TMP/schema-upgraded"

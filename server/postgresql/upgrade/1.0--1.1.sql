@@ -66,41 +66,67 @@ CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON detento
 
 -- Rules on what the registrations store: text lengths of the forms' fields, logins and RGs without
 -- invisible characters, finite dates from 1900 on, the danger grade of the form, no record
--- committed without its inmate, a connection limit for every login. A row of 1.0 that breaks a
--- new rule stops the upgrade with its table and column named, and nothing is changed.
+-- committed without its inmate, a connection limit for every login. Rows of 1.0 that break new
+-- rules stop the upgrade, every rule broken named with its table, its column and up to ten keys
+-- of its rows, in one run, and nothing is changed.
 DO $$
 DECLARE
     v_regra record;
     v_quantas bigint;
+    v_chaves text;
+    v_quebras text[] := '{}';
 BEGIN
     FOR v_regra IN
         SELECT * FROM (VALUES
-            ('localizacao', 'nome', 'char_length(nome) > 100'),
-            ('setor', 'nome', 'char_length(nome) > 100'),
-            ('usuario', 'login', 'login ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
-            ('funcionario', 'rg', 'rg ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
-            ('detento', 'rg', 'rg ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
-            ('detento', 'sexo', 'char_length(sexo) > 50'),
-            ('detento', 'cor', 'char_length(cor) > 50'),
-            ('detento', 'olhos', 'char_length(olhos) > 50'),
-            ('detento', 'cabelos', 'char_length(cabelos) > 101'),
-            ('detento', 'grau_periculosidade', 'grau_periculosidade NOT BETWEEN 1 AND 4'),
-            ('detento', 'dat_nasc', 'NOT isfinite(dat_nasc) OR dat_nasc < ''1900-01-01'''),
-            ('detento', 'dat_entrada', 'NOT isfinite(dat_entrada)'),
-            ('detento', 'dat_saida', 'NOT isfinite(dat_saida)'),
-            ('ficha_psico', 'escolaridade', 'char_length(escolaridade) > 50'),
-            ('ficha_psico', 'estado_civil', 'char_length(estado_civil) > 50'),
-            ('ficha_psico', 'relacionamentos', 'char_length(relacionamentos) > 100')
-        ) AS r (tabela, coluna, quebra)
+            ('localizacao', 'numlocaliz', 'nome', 'at most 100 characters',
+             'char_length(nome) > 100'),
+            ('setor', 'numsetor', 'nome', 'at most 100 characters',
+             'char_length(nome) > 100'),
+            ('usuario', 'login', 'login', 'no control or format character nor a blank other than the plain space',
+             'login ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
+            ('funcionario', 'rg', 'rg', 'no control or format character nor a blank other than the plain space',
+             'rg ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
+            ('detento', 'rg', 'rg', 'no control or format character nor a blank other than the plain space',
+             'rg ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
+            ('detento', 'rg', 'sexo', 'at most 50 characters',
+             'char_length(sexo) > 50'),
+            ('detento', 'rg', 'cor', 'at most 50 characters',
+             'char_length(cor) > 50'),
+            ('detento', 'rg', 'olhos', 'at most 50 characters',
+             'char_length(olhos) > 50'),
+            ('detento', 'rg', 'cabelos', 'at most 101 characters',
+             'char_length(cabelos) > 101'),
+            ('detento', 'rg', 'grau_periculosidade', 'a danger grade from 1 to 4',
+             'grau_periculosidade NOT BETWEEN 1 AND 4'),
+            ('detento', 'rg', 'dat_nasc', 'a date of the calendar, from 1900-01-01 on',
+             'NOT isfinite(dat_nasc) OR dat_nasc < ''1900-01-01'''),
+            ('detento', 'rg', 'dat_entrada', 'a date of the calendar',
+             'NOT isfinite(dat_entrada)'),
+            ('detento', 'rg', 'dat_saida', 'a date of the calendar',
+             'NOT isfinite(dat_saida)'),
+            ('ficha_psico', 'idficha', 'escolaridade', 'at most 50 characters',
+             'char_length(escolaridade) > 50'),
+            ('ficha_psico', 'idficha', 'estado_civil', 'at most 50 characters',
+             'char_length(estado_civil) > 50'),
+            ('ficha_psico', 'idficha', 'relacionamentos', 'at most 100 characters',
+             'char_length(relacionamentos) > 100')
+        ) AS r (tabela, chave, coluna, regra, quebra)
     LOOP
-        EXECUTE format('SELECT count(*) FROM ostravel.%I WHERE %s', v_regra.tabela, v_regra.quebra)
-           INTO v_quantas;
+        -- The keys as literals (a login may end in a blank that would not show).
+        EXECUTE format('SELECT count(*), (SELECT string_agg(quote_literal(k::text), '', '' ORDER BY k)'
+                       '  FROM (SELECT %1$I FROM ostravel.%2$I WHERE %3$s ORDER BY 1 LIMIT 10) t(k))'
+                       '  FROM ostravel.%2$I WHERE %3$s', v_regra.chave, v_regra.tabela, v_regra.quebra)
+           INTO v_quantas, v_chaves;
         IF v_quantas > 0 THEN
-            RAISE EXCEPTION 'upgrade 1.0 -> 1.1: % row(s) of ostravel.% break the new rule on column %: %',
-                v_quantas, v_regra.tabela, v_regra.coluna, v_regra.quebra
-                USING HINT = 'Correct those rows, then run the upgrade again; nothing was changed.';
+            v_quebras := v_quebras || format('%s row(s) of ostravel.%s break the new rule on column %s: %s (%s %s%s)',
+                v_quantas, v_regra.tabela, v_regra.coluna, v_regra.regra, v_regra.chave, v_chaves,
+                CASE WHEN v_quantas > 10 THEN format(' and %s more', v_quantas - 10) ELSE '' END);
         END IF;
     END LOOP;
+    IF cardinality(v_quebras) > 0 THEN
+        RAISE EXCEPTION 'upgrade 1.0 -> 1.1: %', array_to_string(v_quebras, '; ')
+            USING HINT = 'Correct those rows, then run the upgrade again; nothing was changed.';
+    END IF;
 END;
 $$;
 
