@@ -3,6 +3,7 @@
 #include "app/uPrinc.h"
 #include "data/ConnectionSettings.h"
 #include "data/FormatLocale.h"
+#include "data/ProgramEnd.h"
 #include "data/uDM.h"
 #include "forms/uCadastrarCela.h"
 #include "forms/uCadastrarDetento.h"
@@ -42,5 +43,5 @@ int RunOrvanto(int argc, char** argv) {
     ApplyFormatLocaleSetting(); // before the forms' date fields are built
     TApplication application(argc, argv);
     CreateOrvantoObjects();
-    return Application->Run();
+    return EndProgram(Application->Run());
 }

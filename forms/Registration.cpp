@@ -30,12 +30,11 @@ const QString kIdSetting = u"ostravel.id_cadastro"_qs;
 
 enum class Stage { Connecting, Calling, Committing };
 
-// What the call's thread owns: its connection and its copies of the calls.
+// What the call's thread owns, uses and frees: its connection and its copies of the calls.
 struct Job {
     std::unique_ptr<TDatabase> db;
     std::unique_ptr<TStoredProc> opening;
     std::vector<std::unique_ptr<TStoredProc>> calls;
-    std::atomic<Stage> stage{Stage::Connecting};
 };
 
 // Anything but a refusal by the server: the call may or may not have been committed.
@@ -50,7 +49,7 @@ Resolved Resolve(TDatabase& database, const QString& id, WaitNote& note) {
     auto db = database.Twin();
     try {
         db->LoadSettings();
-    } catch (const EDBEngineError&) {
+    } catch (...) {
         return Resolved::Unknown;
     }
     const int limitMs = std::max(1, db->LoginTimeout) * 1000;
@@ -60,16 +59,23 @@ Resolved Resolve(TDatabase& database, const QString& id, WaitNote& note) {
     ask->StoredProcName = kResolve;
     ask->AddParam(u"id"_qs, ftString).SetAsString(id);
     auto answer = std::make_shared<QString>();
-    auto work = BackgroundWork::Start([db = std::shared_ptr<TDatabase>(std::move(db)),
-                                       ask = std::shared_ptr<TStoredProc>(std::move(ask)),
-                                       answer](BackgroundWork& w) {
+    std::vector<QObject*> handedOver{db.get(), ask.get()};
+    auto asking = [db = std::shared_ptr<TDatabase>(std::move(db)),
+                   ask = std::shared_ptr<TStoredProc>(std::move(ask)),
+                   answer](core::WorkControl& w) {
         const QString value = ask->ExecFunction();
         if (!w.Abandoned())
             *answer = value.isNull() ? u"?"_qs : value;
-    });
+    };
+    auto work = core::BackgroundWork::Start(std::move(asking), std::move(handedOver));
     // The connect has the login limit; the server's function answers within about 2 s more.
-    if (note.WaitFor(*work, limitMs + 3000, false) != WaitEnd::Finished || work->Error())
+    if (note.WaitFor(work, limitMs + 3000, false) != WaitEnd::Finished)
         return Resolved::Unknown;
+    try {
+        work.RethrowError();
+    } catch (...) {
+        return Resolved::Unknown;
+    }
     const QString v = answer->toLower();
     if (v == u"1" || v == u"t" || v == u"true")
         return Resolved::Stored;
@@ -94,6 +100,7 @@ QString ERegistrationOutcome::ClerkText() const {
 
 void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> calls) {
     auto job = std::make_shared<Job>();
+    auto stage = std::make_shared<std::atomic<Stage>>(Stage::Connecting);
     job->db = database.Twin();
     job->db->LoadSettings(); // a settings problem fails the click as a connect did
     const int loginMs = std::max(1, job->db->LoginTimeout) * 1000;
@@ -112,17 +119,21 @@ void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> ca
         ServerVersionExpression(), StatementLimitSetting(statementMs / 1000, true));
     job->opening->AddParam(u"setting_name"_qs, ftString).SetAsString(kIdSetting);
     job->opening->AddParam(u"new_value"_qs, ftString).SetAsString(id);
-    for (TStoredProc* call : calls)
+    std::vector<QObject*> handedOver{job->db.get(), job->opening.get()};
+    for (TStoredProc* call : calls) {
         job->calls.push_back(call->Twin(*job->db));
+        handedOver.push_back(job->calls.back().get());
+    }
 
-    auto work = BackgroundWork::Start([job, statementMs](BackgroundWork& w) {
+    // The work holds the one reference to the job: it is freed on the work's thread.
+    auto calling = [job = std::move(job), stage, statementMs](core::WorkControl& w) {
         struct CloseAtEnd { // on this thread, whatever happens
             TDatabase& db;
             ~CloseAtEnd() { db.Close(); }
         } closeAtEnd{*job->db};
         job->db->Open();
         w.SetTimeLimit(statementMs);
-        job->stage = Stage::Calling;
+        *stage = Stage::Calling;
         TransactionGuard transaction(*job->db);
         RefuseOlderServerSide(job->opening->ExecFunction());
         for (const auto& call : job->calls) {
@@ -132,23 +143,22 @@ void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> ca
         }
         if (w.Abandoned())
             return;
-        job->stage = Stage::Committing;
+        *stage = Stage::Committing;
         transaction.Commit();
-    });
+    };
+    auto work = core::BackgroundWork::Start(std::move(calling), std::move(handedOver));
     WaitNote note;
     // The connect ends at the login limit (the driver's, which waits at least 2 s); then the
     // statement limit runs from the moment the connection is open.
-    const WaitEnd end = note.WaitFor(*work, std::max(loginMs, 2000) + 2000, true);
+    const WaitEnd end = note.WaitFor(work, std::max(loginMs, 2000) + 2000, true);
     ERegistrationOutcome::Cause cause = ERegistrationOutcome::Cause::Error;
     QString engineMessage;
     if (end == WaitEnd::Finished) {
-        const std::exception_ptr error = work->Error();
-        if (!error)
-            return;
         try {
-            std::rethrow_exception(error);
+            work.RethrowError();
+            return;
         } catch (const EDBEngineError& e) {
-            if (job->stage == Stage::Connecting || !InDoubt(e))
+            if (*stage == Stage::Connecting || !InDoubt(e))
                 throw; // refused by the server, or nothing was sent
             engineMessage = e.Message();
             // The server's statement limit or the pooler's query limit ("query timeout").

@@ -2,6 +2,7 @@
 
 #include "data/ConnectionSettings.h"
 #include "data/FormatLocale.h"
+#include "data/ProgramEnd.h"
 #include "data/uDM.h"
 #include "forms/uCadastrarLogin.h"
 #include "platform/core/CoreDumps.h"
@@ -44,5 +45,5 @@ int RunQuelbrin(int argc, char** argv) {
     ApplyFormatLocaleSetting(); // before the forms' date fields are built
     TApplication application(argc, argv);
     CreateQuelbrinObjects();
-    return Application->Run();
+    return EndProgram(Application->Run());
 }

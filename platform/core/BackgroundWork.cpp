@@ -1,57 +1,83 @@
 #include "platform/core/BackgroundWork.h"
 
-#include <thread>
+#include <QObject>
+#include <QRunnable>
+#include <QThread>
+#include <QThreadPool>
+
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace core {
 
 namespace {
-std::atomic<int> running{0};
+
+// Never destroyed: QThreadPool's destructor would wait without end for a work that waits on a
+// server that does not answer, while the statics go. The programs drain it first (Drain).
+QThreadPool& Pool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::numeric_limits<int>::max());
+        return p;
+    }();
+    return *pool;
 }
 
-std::shared_ptr<BackgroundWork> BackgroundWork::Start(Work work) {
-    auto state = std::make_shared<BackgroundWork>();
-    running.fetch_add(1);
-    // Detached: an abandoned work may wait on a server that never answers; it holds its own
-    // state, and the waiter holds nothing of its thread.
-    std::thread([state, work = std::move(work)] { state->Run(work); }).detach();
-    return state;
-}
-
-void BackgroundWork::Run(const Work& work) {
-    try {
-        work(*this);
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        error_ = std::current_exception();
+class Runner : public QRunnable {
+public:
+    Runner(BackgroundWork::Work work, std::vector<QObject*> handedOver)
+        : work_(std::move(work)), handedOver_(std::move(handedOver)) {
+        // No thread until the work's own pulls them in (the one move Qt allows from another
+        // thread than the object's).
+        for (QObject* object : handedOver_)
+            object->moveToThread(nullptr);
+        promise_.start();
     }
-    finished_.store(true);
-    Wake();
-    running.fetch_sub(1);
+
+    QFuture<int> Future() { return promise_.future(); }
+
+    void run() override {
+        for (QObject* object : handedOver_)
+            object->moveToThread(QThread::currentThread());
+        {
+            Work work = std::exchange(work_, nullptr);
+            WorkControl control(promise_);
+            try {
+                work(control);
+            } catch (...) {
+                promise_.setException(std::current_exception());
+            }
+        } // what the work captured goes here, on this thread
+        promise_.finish();
+    }
+
+private:
+    using Work = BackgroundWork::Work;
+    Work work_;
+    std::vector<QObject*> handedOver_;
+    QPromise<int> promise_;
+};
+
+} // namespace
+
+BackgroundWork BackgroundWork::Start(Work work, std::vector<QObject*> handedOver) {
+    auto* runner = new Runner(std::move(work), std::move(handedOver));
+    BackgroundWork started(runner->Future());
+    Pool().start(runner); // the pool deletes it when it has run
+    return started;
 }
 
-std::exception_ptr BackgroundWork::Error() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return error_;
-}
-
-void BackgroundWork::SetTimeLimit(int ms) {
-    timeLimit_.store(ms);
-    Wake();
-}
-
-int BackgroundWork::TakeTimeLimit() {
-    return timeLimit_.exchange(-1);
-}
-
-void BackgroundWork::SetWake(std::function<void()> wake) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_ = std::move(wake);
-}
-
-void BackgroundWork::Wake() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (wake_)
-        wake_();
+void BackgroundWork::RethrowError() const {
+    QFuture<int>(future_).waitForFinished(); // a copy shares the state
 }
 
 int BackgroundWork::Running() {
-    return running.load();
+    return Pool().activeThreadCount();
 }
+
+bool BackgroundWork::Drain(int ms) {
+    return Pool().waitForDone(ms);
+}
+
+} // namespace core

@@ -1,50 +1,63 @@
 #pragma once
 
-#include <QString>
+#include <QFuture>
+#include <QPromise>
 
-#include <atomic>
-#include <exception>
 #include <functional>
-#include <memory>
-#include <mutex>
+#include <vector>
 
-// Work done on a thread of its own while the GUI thread waits for it in a local event loop (an
-// engine call that may wait on the server). The work touches no widget. The state is shared by
-// both sides: a waiter that gives up returns at once, and the work then ends on its own, later,
-// and frees what it holds on its own thread.
-class BackgroundWork {
+class QObject;
+
+namespace core {
+
+// What a background work sees of its waiter: whether it gave up, and a way to move its deadline.
+class WorkControl {
 public:
-    using Work = std::function<void(BackgroundWork&)>;
-    // Starts `work` on a new thread. What it throws is kept for the waiter (Error).
-    static std::shared_ptr<BackgroundWork> Start(Work work);
-
-    bool Finished() const { return finished_.load(); }
-    std::exception_ptr Error() const; // after Finished: what the work threw, or null
+    explicit WorkControl(QPromise<int>& promise) : promise_(promise) {}
 
     // The waiter gave up (a time limit, the user's Cancelar): the work should stop at its next
     // step and do nothing that its waiter would have to know of.
-    void Abandon() { abandoned_.store(true); }
-    bool Abandoned() const { return abandoned_.load(); }
-
-    // Told by the work: from now on the waiter waits at most `ms` more milliseconds.
-    void SetTimeLimit(int ms);
-    int TakeTimeLimit(); // the limit set since the last call, or -1
-
-    // The waiter's wake-up, called on the work's thread after every SetTimeLimit and once when
-    // the work has finished; nullptr when the waiter no longer listens.
-    void SetWake(std::function<void()> wake);
-
-    // Works started and not yet finished, abandoned ones included (tests wait for them).
-    static int Running();
+    bool Abandoned() const { return promise_.isCanceled(); }
+    // From now on the waiter waits at most `ms` more milliseconds.
+    void SetTimeLimit(int ms) { promise_.addResult(ms); }
 
 private:
-    void Wake();
-    void Run(const Work& work);
-
-    std::atomic<bool> finished_{false};
-    std::atomic<bool> abandoned_{false};
-    std::atomic<int> timeLimit_{-1};
-    mutable std::mutex mutex_;
-    std::exception_ptr error_;
-    std::function<void()> wake_;
+    QPromise<int>& promise_;
 };
+
+// Work done on a thread of the programs' own thread pool while the GUI thread waits for it in a
+// local event loop (an engine call that may wait on the server). The work touches no widget.
+// The waiter's side is a QFuture: it finishes when the work has ended, holds what the work threw
+// (waitForFinished rethrows it), and its results are the time limits the work set; cancelling it
+// abandons the work. A waiter that gives up returns at once; the work then ends on its own,
+// later, and frees what it holds on its own thread. The pool never queues a work behind one
+// that waits on a server that does not answer: each gets a thread at once.
+class BackgroundWork {
+public:
+    using Work = std::function<void(WorkControl&)>;
+
+    // Starts `work` on a thread of the pool. `handedOver` are objects without a parent, made on
+    // this thread, that the work owns (through what it captures): they are moved to the work's
+    // thread before it starts, so that they are used and destroyed there. What the work captures
+    // is destroyed on that thread, before the waiter hears that the work has finished.
+    static BackgroundWork Start(Work work, std::vector<QObject*> handedOver = {});
+
+    // Finished, canceled (abandoned, or ended by an exception), results: the time limits set.
+    const QFuture<int>& Future() const { return future_; }
+    bool Finished() const { return future_.isFinished(); }
+    // After Finished: rethrows what the work threw; returns when it threw nothing.
+    void RethrowError() const;
+    void Abandon() { future_.cancel(); }
+
+    // Works started and not yet ended (their captures freed), abandoned ones included.
+    static int Running();
+    // Waits at most `ms` milliseconds for every work to end; true when none runs any more. The
+    // programs call it at their end, before their statics go.
+    static bool Drain(int ms);
+
+private:
+    explicit BackgroundWork(QFuture<int> future) : future_(std::move(future)) {}
+    QFuture<int> future_;
+};
+
+} // namespace core

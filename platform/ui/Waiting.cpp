@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -51,7 +52,7 @@ QDialog* WaitNote::Shown() {
     return shownNote.data() && shownNote->isVisible() ? shownNote.data() : nullptr;
 }
 
-WaitEnd WaitNote::WaitFor(BackgroundWork& work, int timeLimitMs, bool cancellable) {
+WaitEnd WaitNote::WaitFor(core::BackgroundWork& work, int timeLimitMs, bool cancellable) {
     QEventLoop loop;
     std::optional<WaitEnd> end;
     const auto finish = [&](WaitEnd how) {
@@ -63,18 +64,17 @@ WaitEnd WaitNote::WaitFor(BackgroundWork& work, int timeLimitMs, bool cancellabl
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] { finish(WaitEnd::TimeLimit); });
     limit.start(std::max(0, timeLimitMs));
-    const auto check = [&] {
-        if (work.Finished())
-            finish(WaitEnd::Finished);
-        if (const int ms = work.TakeTimeLimit(); ms >= 0)
-            limit.start(ms);
-    };
-    // The work's thread wakes this loop with a call queued to it. The wake is taken back (under
-    // the work's lock) before the loop goes, and a call still queued goes with the loop.
-    QEventLoop* target = &loop;
-    work.SetWake(
-        [target, &check] { QMetaObject::invokeMethod(target, check, Qt::QueuedConnection); });
-    check(); // what happened before the wake was set
+    // The work's thread reaches this loop through the future's watcher, whose events Qt queues
+    // to this thread and drops with the watcher.
+    const QFuture<int>& future = work.Future();
+    if (const int set = future.resultCount(); set > 0)
+        limit.start(std::max(0, future.resultAt(set - 1))); // set before the wait began
+    QFutureWatcher<int> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop,
+                     [&] { finish(WaitEnd::Finished); });
+    QObject::connect(&watcher, &QFutureWatcherBase::resultReadyAt, &loop,
+                     [&](int index) { limit.start(std::max(0, watcher.resultAt(index))); });
+    watcher.setFuture(future);
     QElapsedTimer clock;
     clock.start();
     QTimer later;
@@ -110,7 +110,7 @@ WaitEnd WaitNote::WaitFor(BackgroundWork& work, int timeLimitMs, bool cancellabl
             loop.exec();
         }
     }
-    work.SetWake(nullptr);
+    watcher.disconnect();
     if (note_)
         QObject::disconnect(note_, &QDialog::rejected, nullptr, nullptr);
     if (*end != WaitEnd::Finished)

@@ -26,7 +26,7 @@ public:
     WaitNote(const WaitNote&) = delete;
     WaitNote& operator=(const WaitNote&) = delete;
 
-    WaitEnd WaitFor(BackgroundWork& work, int timeLimitMs, bool cancellable);
+    WaitEnd WaitFor(core::BackgroundWork& work, int timeLimitMs, bool cancellable);
 
     // The note, while shown (tests press its button); null otherwise.
     static QDialog* Shown();

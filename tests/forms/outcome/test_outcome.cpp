@@ -275,9 +275,9 @@ protected:
             EXPECT_TRUE(SetSynchronousStandby(false));
         else
             r.ReleaseCall();
-        for (int i = 0; i < 1200 && BackgroundWork::Running() > 0; ++i)
+        for (int i = 0; i < 1200 && core::BackgroundWork::Running() > 0; ++i)
             QTest::qWait(50);
-        EXPECT_EQ(BackgroundWork::Running(), 0) << "a call given up never ended";
+        EXPECT_EQ(core::BackgroundWork::Running(), 0) << "a call given up never ended";
         EXPECT_EQ(r.Stored(), path.stored ? 1 : 0) << "read back after the backend went on";
 
         // The next click stores exactly once.
