@@ -46,7 +46,7 @@ bool VersionBefore(const QString& a, const QString& b) {
 
 void CheckServerVersion(TDatabase& db) {
     RefuseOlderServerSide(
-        ServerSideVersion(db, db.AfterConnectSetsStatementTimeout ? db.StatementTimeout : 0));
+        ServerSideVersion(db, db.StatementTimeoutInSql ? db.StatementTimeout : 0));
 }
 
 void RefuseOlderServerSide(const QString& version) {

@@ -26,7 +26,7 @@ bool VersionBefore(const QString& a, const QString& b);
 
 // Throws an EDBEngineError (a refusal the clerk reads) when the version is older than the one
 // these programs need. Sets the database's StatementTimeout on the server in the same statement
-// when AfterConnectSetsStatementTimeout says so.
+// when StatementTimeoutInSql says so.
 void CheckServerVersion(TDatabase& db);
 // The same refusal for a version read otherwise (ServerVersionExpression); nothing when it will do.
 void RefuseOlderServerSide(const QString& version);

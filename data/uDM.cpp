@@ -86,7 +86,7 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
     // A server side older than these programs refuses every use with both versions named; the
     // statement that asks also sets the statement limit (no SET of the driver's own).
     dm->AfterConnect = CheckServerVersion;
-    dm->AfterConnectSetsStatementTimeout = true;
+    dm->StatementTimeoutInSql = true;
 
     qinsereResp = NewQuery(this, "qinsereResp", "select rg from funcionario");
     qinsereLocaliz = NewQuery(this, "qinsereLocaliz", "select numlocaliz from localizacao");
@@ -157,3 +157,28 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
             sp->Database = dm;
     }
 }
+
+namespace registration {
+
+std::unique_ptr<TStoredProc> NewOpening(TDatabase& database, int statementLimitSeconds,
+                                        const QString& id) {
+    auto sp = std::make_unique<TStoredProc>(nullptr, QStringLiteral("abertura"));
+    sp->Database = &database;
+    sp->StoredProcName = QStringLiteral("SET_CONFIG");
+    sp->SqlText = u"select %1, %2, set_config(?, ?, ?)"_qs.arg(
+        ServerVersionExpression(), StatementLimitSetting(statementLimitSeconds, true));
+    sp->AddParam(QStringLiteral("SETTING_NAME"), ftString).SetAsString(kIdSetting);
+    sp->AddParam(QStringLiteral("NEW_VALUE"), ftString).SetAsString(id);
+    sp->AddParam(QStringLiteral("IS_LOCAL"), ftString).SetAsString(QStringLiteral("true"));
+    return sp;
+}
+
+std::unique_ptr<TStoredProc> NewResolution(TDatabase& database, const QString& id) {
+    auto sp = std::make_unique<TStoredProc>(nullptr, QStringLiteral("resolucao"));
+    sp->Database = &database;
+    sp->StoredProcName = QStringLiteral("CADASTRO_GRAVADO");
+    sp->AddParam(QStringLiteral("ID"), ftString).SetAsString(id);
+    return sp;
+}
+
+} // namespace registration

@@ -3,6 +3,8 @@
 #include "platform/core/Classes.h"
 #include "platform/db/DBTables.h"
 
+#include <memory>
+
 // The data module: the one place where the interface to the database server is fixed.
 class Tdmbd2 : public TDataModule {
     Q_OBJECT
@@ -24,3 +26,23 @@ public:
 };
 
 extern Tdmbd2* dmbd2;
+
+// What a registration (data/Registration.h) sends besides its own calls, over its connection:
+// fixed here with the module's components, where the interface to the server is.
+namespace registration {
+
+// The setting the registration's calls read its id from (the server's id_cadastro()).
+inline const QString kIdSetting = QStringLiteral("ostravel.id_cadastro");
+
+// The transaction's first statement: in one exchange, the server side's version (as
+// ServerVersionExpression reads it, for RefuseOlderServerSide), the statement limit for the
+// transaction (`statementLimitSeconds`) and the registration id its calls store
+// (set_config(SETTING_NAME, NEW_VALUE, IS_LOCAL)). ExecFunction gives the version.
+std::unique_ptr<TStoredProc> NewOpening(TDatabase& database, int statementLimitSeconds,
+                                        const QString& id);
+
+// The question, on a new connection, whether the registration `id` is stored:
+// cadastro_gravado(ID). ExecFunction gives true, false, or NULL when the server cannot tell.
+std::unique_ptr<TStoredProc> NewResolution(TDatabase& database, const QString& id);
+
+} // namespace registration

@@ -1,7 +1,6 @@
 #include "forms/FormSupport.h"
 
-#include "forms/Registration.h"
-
+#include "data/Registration.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/SysUtils.h"

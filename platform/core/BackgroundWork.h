@@ -8,6 +8,9 @@
 
 class QObject;
 
+// How a wait for background work ended.
+enum class WaitEnd { Finished, TimeLimit, Cancelled };
+
 namespace core {
 
 // What a background work sees of its waiter: whether it gave up, and a way to move its deadline.

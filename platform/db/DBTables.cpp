@@ -140,7 +140,7 @@ std::unique_ptr<TDatabase> TDatabase::Twin() const {
     twin->Params = Params;
     twin->LoginTimeout = LoginTimeout;
     twin->StatementTimeout = StatementTimeout;
-    twin->AfterConnectSetsStatementTimeout = AfterConnectSetsStatementTimeout;
+    twin->StatementTimeoutInSql = StatementTimeoutInSql;
     twin->BeforeConnect = BeforeConnect;
     twin->AfterConnect = AfterConnect;
     return twin;
@@ -182,7 +182,7 @@ odbc::Connection& TDatabase::Acquire() {
         ConnectionOptions options = ReadConnectionOptions(AliasName, Params);
         options.loginTimeout = std::max(0, LoginTimeout);
         options.statementTimeout = std::max(0, StatementTimeout);
-        options.queryTimeoutAttribute = !AfterConnectSetsStatementTimeout;
+        options.queryTimeoutAttribute = !StatementTimeoutInSql;
         try {
             connection_ = std::make_unique<odbc::Connection>(options);
         } catch (const EDBEngineError& e) {

@@ -71,11 +71,11 @@ public:
     // rolls back its transaction). Reaching one is an EDBEngineError; 0 waits without end.
     int LoginTimeout = 10;
     int StatementTimeout = 30;
-    // True when AfterConnect gives the server the statement limit itself, in a statement it sends
-    // anyway: statements then carry no ODBC query timeout, which psqlODBC sends as a SET of its
-    // own (a round trip more per connection). The TCP keepalives follow StatementTimeout either
-    // way.
-    bool AfterConnectSetsStatementTimeout = false;
+    // True when a statement of the program's own, sent anyway, gives the server the statement
+    // limit (AfterConnect's check, or a transaction's first statement when AfterConnect is null):
+    // statements then carry no ODBC query timeout, which psqlODBC sends as a SET of its own (a
+    // round trip more per connection). The TCP keepalives follow StatementTimeout either way.
+    bool StatementTimeoutInSql = false;
 
     // Called right before each connect; may fill Params (user name, password) from the settings.
     // An exception thrown here fails the connect (EDBEngineError passes through unchanged).

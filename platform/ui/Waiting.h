@@ -8,9 +8,6 @@
 
 class QDialog;
 
-// How a wait for background work ended.
-enum class WaitEnd { Finished, TimeLimit, Cancelled };
-
 // Waits on the GUI thread for work running on its own thread, in a local event loop (as a modal
 // dialog does): the windows repaint, timers fire, the window manager sees a live program. User
 // input to the windows is held back during the first second; from then on a small modal note

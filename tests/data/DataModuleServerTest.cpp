@@ -1,4 +1,5 @@
 // The data module against the test cluster's real server functions and lookups.
+#include "data/ServerVersion.h"
 #include "data/uDM.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -259,10 +261,34 @@ TFieldType KindSent(const TStoredProc& sp, const TParam& p) {
     return p.DeclaredType();
 }
 
+// The parameters whose text the server reads as a type of another kind.
+struct ReadAs {
+    const char* component;
+    const char* parameter;
+    const char* serverType;
+};
+const ReadAs kReadAs[] = {
+    {"abertura", "IS_LOCAL", "boolean"}, // the setting for the transaction only
+    {"resolucao", "ID", "uuid"},         // the registration id
+};
+
+QStringList ServerTypesFor(const TStoredProc& sp, const TParam& p) {
+    for (const ReadAs& e : kReadAs)
+        if (sp.objectName() == QLatin1String(e.component) && p.Name() == QLatin1String(e.parameter))
+            return {QString::fromLatin1(e.serverType)};
+    return ServerTypesFor(KindSent(sp, p));
+}
+
+// The module's stored procedures and a registration's own statements (its opening's
+// set_config, its resolution's cadastro_gravado).
 TEST(DataModuleServer, EveryProcedureMatchesAServerFunctionItsLoginMayCall) {
     Tdmbd2 m;
-    const QList<TStoredProc*> procs = m.findChildren<TStoredProc*>();
+    QList<TStoredProc*> procs = m.findChildren<TStoredProc*>();
     ASSERT_FALSE(procs.isEmpty());
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const std::unique_ptr<TStoredProc> opening = registration::NewOpening(*m.dm, 5, id);
+    const std::unique_ptr<TStoredProc> resolution = registration::NewResolution(*m.dm, id);
+    procs << opening.get() << resolution.get();
     for (const PassedAs& e : kPassedAs) { // the table names what the module has
         auto* sp = m.findChild<TStoredProc*>(QLatin1String(e.component));
         ASSERT_NE(sp, nullptr) << e.component;
@@ -279,10 +305,11 @@ TEST(DataModuleServer, EveryProcedureMatchesAServerFunctionItsLoginMayCall) {
             AsTheProgram(m, uR"(select coalesce(array_to_string(p.proargnames, ','), ''),
                       coalesce((select string_agg(format_type(t.typ, null), ',' order by t.n)
                                 from unnest(p.proargtypes::oid[]) with ordinality t(typ, n)), ''),
-                      has_function_privilege(p.oid, 'EXECUTE')::text
+                      has_function_privilege(p.oid, 'EXECUTE')::text,
+                      (p.pronamespace = 'pg_catalog'::regnamespace)::text
                from pg_proc p
                where p.proname = '%1'
-                 and p.pronamespace::regnamespace::text = any (current_schemas(false))
+                 and p.pronamespace::regnamespace::text = any (current_schemas(true))
                order by 1, 2)"_qs.arg(Identifier(sp->StoredProcName)));
         bool found = false;
         QStringList offered;
@@ -290,12 +317,13 @@ TEST(DataModuleServer, EveryProcedureMatchesAServerFunctionItsLoginMayCall) {
             offered << u"%1 (%2) executable: %3"_qs.arg(f.value(0), f.value(1), f.value(2));
             const QStringList argNames = f.value(0).split(u',', Qt::SkipEmptyParts);
             const QStringList argTypes = f.value(1).split(u',', Qt::SkipEmptyParts);
-            if (argNames != names || argTypes.size() != sp->ParamCount())
+            // The server's own functions name no arguments: their types tell.
+            const bool unnamedBuiltIn = argNames.isEmpty() && f.value(3) == u"true"_qs;
+            if ((argNames != names && !unnamedBuiltIn) || argTypes.size() != sp->ParamCount())
                 continue;
             bool typesTake = true;
             for (int i = 0; i < sp->ParamCount(); ++i)
-                typesTake =
-                    typesTake && ServerTypesFor(KindSent(*sp, sp->Param(i))).contains(argTypes[i]);
+                typesTake = typesTake && ServerTypesFor(*sp, sp->Param(i)).contains(argTypes[i]);
             if (!typesTake)
                 continue;
             EXPECT_EQ(f.value(2), u"true"_qs)
@@ -308,6 +336,20 @@ TEST(DataModuleServer, EveryProcedureMatchesAServerFunctionItsLoginMayCall) {
                            << offered.join(u"; ").toStdString();
     }
     EXPECT_FALSE(m.dm->Connected());
+}
+
+// The opening statement reaches the server side's version function (a 1.0 server side, or a
+// function renamed, would read as "1.0") and sets the id its calls read.
+TEST(DataModuleServer, ARegistrationsOpeningReadsTheServerSidesVersionAndSetsItsId) {
+    Tdmbd2 m;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    TransactionGuard transaction(*m.dm);
+    const QString version = registration::NewOpening(*m.dm, 5, id)->ExecFunction();
+    EXPECT_FALSE(version.isEmpty());
+    EXPECT_FALSE(VersionBefore(version, kRequiredServerVersion)) << version.toStdString();
+    EXPECT_EQ(AsTheProgram(m, u"select current_setting('ostravel.id_cadastro'), "
+                              u"current_setting('statement_timeout')"_qs),
+              (std::vector<QStringList>{{id, u"5s"_qs}}));
 }
 
 TEST(DataModuleServer, EveryLookupReadsTheOneColumnGrantedToItsLogin) {

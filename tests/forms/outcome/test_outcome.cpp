@@ -160,12 +160,12 @@ struct Registration {
 };
 
 // The location form's click for `r`, its fields typed.
-void ClickLocation(const Registration& r, const QString& name, Press how = Press::Mouse) {
+void ClickLocation(const Registration& r, const QString& name) {
     TfrmCadastrolocalizacao form;
     WhileShown(form, [&] {
         TypeInto(form.edtNumeroLocalizacao, Num(r.key));
         TypeInto(form.edtNomeLocalizacao, name);
-        PressButton(form.btnCadastrarLocalizacao, how);
+        PressButton(form.btnCadastrarLocalizacao, Press::Mouse);
     });
 }
 
@@ -294,62 +294,6 @@ TEST_F(Outcome, EveryPathInDoubtShowsWhatTheServerHas) {
     StartCluster(false);
     for (const Path& path : kPaths)
         Run(path);
-}
-
-// A registration's connection asks the server side's version too, on every click: a server side
-// older than the programs refuses the click with both versions named and nothing stored, and
-// the next click after the upgrade stores.
-TEST_F(Outcome, AServerSideOlderThanTheProgramsRefusesTheClickUntilItIsUpgraded) {
-    StartCluster(false);
-    UseSettings(60);
-    const QString current =
-        AdminScalar(u"select pg_get_functiondef('ostravel.versao()'::regprocedure)"_qs);
-    AdminExec(u"create or replace function ostravel.versao() returns text language sql as "
-              u"$$ select '1.0'::text $$"_qs);
-    const Registration r(false);
-    const auto click = [&] {
-        Dialogs().Clear();
-        ClickLocation(r, u"Ala antiga"_qs, Press::AltKey);
-    };
-    click();
-    EXPECT_EQ(Dialogs().Texts(),
-              std::vector<QString>{kLocationError +
-                                   u"O banco de dados do servidor está na versão 1.0, anterior à "
-                                   u"1.1 que estes programas exigem: o administrador precisa "
-                                   u"atualizá-lo."_qs});
-    EXPECT_EQ(r.Stored(), 0);
-    AdminExec(current);
-    click();
-    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{r.Success()});
-    EXPECT_EQ(r.Stored(), 1);
-}
-
-// The call of a click runs under the settings' statement limit on the server, whatever the
-// login's own role setting says (any login may set its own).
-TEST_F(Outcome, TheCallRunsUnderTheStatementLimitOfTheSettingsWhateverTheLoginSet) {
-    StartCluster(false);
-    UseSettings(7);
-    const QString role = AppUserName();
-    AdminExec(u"alter role \"%1\" in database ostravel set statement_timeout = 0"_qs.arg(role));
-    AdminExec(u"create table ostravel.test_limits (numlocaliz integer, seen text)"_qs);
-    AdminExec(u"grant insert on ostravel.test_limits to public"_qs);
-    AdminExec(u"create function ostravel.test_record_limit() returns trigger language plpgsql as "
-              u"$$ begin insert into ostravel.test_limits values (new.numlocaliz, "
-              u"current_setting('statement_timeout')); return new; end $$"_qs);
-    AdminExec(u"create trigger test_record_limit before insert on ostravel.localizacao for each "
-              u"row execute function ostravel.test_record_limit()"_qs);
-    const Registration r(false);
-    Dialogs().Clear();
-    ClickLocation(r, u"Ala limitada"_qs);
-    EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{r.Success()});
-    EXPECT_EQ(AdminScalar(u"select string_agg(seen, ',') from ostravel.test_limits where "
-                          u"numlocaliz = ?::int"_qs,
-                          {Num(r.key)}),
-              u"7s"_qs);
-    AdminExec(u"drop trigger test_record_limit on ostravel.localizacao"_qs);
-    AdminExec(u"drop function ostravel.test_record_limit()"_qs);
-    AdminExec(u"drop table ostravel.test_limits"_qs);
-    AdminExec(u"alter role \"%1\" in database ostravel reset statement_timeout"_qs.arg(role));
 }
 
 // The login's own reset of its role limit leaves the pooler's limit in place.

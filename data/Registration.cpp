@@ -1,0 +1,178 @@
+#include "data/Registration.h"
+
+#include "data/ServerVersion.h"
+#include "data/uDM.h"
+#include "platform/core/BackgroundWork.h"
+#include "platform/db/DBTables.h"
+#include "platform/db/EngineLog.h"
+
+#include <QUuid>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The texts of a registration resolved after a doubt, below the form's database error text.
+const char16_t* const kNotStored = u"%1: nada foi gravado.";
+const char16_t* const kCauseError = u"A conexão com o servidor caiu";
+const char16_t* const kCauseTimeLimit = u"O servidor não respondeu dentro do tempo limite";
+const char16_t* const kCauseCancelled = u"O cadastro foi cancelado";
+const char16_t* const kUnknown =
+    u"Não foi possível saber se o cadastro foi gravado: o servidor não pôde ser alcançado. "
+    u"Quando ele voltar, clique em Cadastrar de novo: se o cadastro já estiver gravado, a "
+    u"mensagem dirá que ele já existe.";
+
+enum class Stage { Connecting, Calling, Committing };
+
+// What the call's thread owns, uses and frees: its connection and its copies of the calls.
+struct Job {
+    std::unique_ptr<TDatabase> db;
+    std::unique_ptr<TStoredProc> opening;
+    std::vector<std::unique_ptr<TStoredProc>> calls;
+};
+
+// Anything but a refusal by the server: the call may or may not have been committed.
+bool InDoubt(const EDBEngineError& e) {
+    const QString cls = e.SqlState().left(2);
+    return cls.isEmpty() || cls == u"08" || cls == u"57" || cls == u"HY" || cls == u"XX";
+}
+
+// Asks the server, on a new connection, whether the registration `id` is stored.
+enum class Resolved { Stored, NotStored, Unknown };
+Resolved Resolve(TDatabase& database, const QString& id, const registration::Wait& wait) {
+    auto db = database.Twin();
+    try {
+        db->LoadSettings();
+    } catch (...) {
+        return Resolved::Unknown;
+    }
+    const int limitMs = std::max(1, db->LoginTimeout) * 1000;
+    db->StatementTimeout = std::max(1, db->LoginTimeout);
+    auto ask = registration::NewResolution(*db, id);
+    auto answer = std::make_shared<QString>();
+    std::vector<QObject*> handedOver{db.get(), ask.get()};
+    auto asking = [db = std::shared_ptr<TDatabase>(std::move(db)),
+                   ask = std::shared_ptr<TStoredProc>(std::move(ask)),
+                   answer](core::WorkControl& w) {
+        const QString value = ask->ExecFunction();
+        if (!w.Abandoned())
+            *answer = value.isNull() ? u"?"_qs : value;
+    };
+    auto work = core::BackgroundWork::Start(std::move(asking), std::move(handedOver));
+    // The connect has the login limit; the server's function answers within about 2 s more.
+    if (wait(work, limitMs + 3000, false) != WaitEnd::Finished)
+        return Resolved::Unknown;
+    try {
+        work.RethrowError();
+    } catch (...) {
+        return Resolved::Unknown;
+    }
+    const QString v = answer->toLower();
+    if (v == u"1" || v == u"t" || v == u"true")
+        return Resolved::Stored;
+    if (v == u"0" || v == u"f" || v == u"false")
+        return Resolved::NotStored;
+    return Resolved::Unknown;
+}
+
+} // namespace
+
+ERegistrationOutcome::ERegistrationOutcome(Found found, Cause cause, const QString& engineMessage)
+    : EDBEngineError(engineMessage), found_(found), cause_(cause) {}
+
+QString ERegistrationOutcome::ClerkText() const {
+    if (found_ == Found::Unknown)
+        return QString::fromUtf16(kUnknown);
+    const char16_t* cause = cause_ == Cause::TimeLimit   ? kCauseTimeLimit
+                            : cause_ == Cause::Cancelled ? kCauseCancelled
+                                                         : kCauseError;
+    return QString::fromUtf16(kNotStored).arg(QString::fromUtf16(cause));
+}
+
+namespace registration {
+
+void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const Wait& wait) {
+    auto job = std::make_shared<Job>();
+    auto stage = std::make_shared<std::atomic<Stage>>(Stage::Connecting);
+    job->db = database.Twin();
+    job->db->LoadSettings(); // a settings problem fails the click as a connect did
+    const int loginMs = std::max(1, job->db->LoginTimeout) * 1000;
+    const int statementMs = std::max(1, job->db->StatementTimeout) * 1000;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The transaction's first statement asks, in one exchange, what the connection's check would
+    // have asked in one of its own (the server side's version, refused when older than these
+    // programs need), sets the statement limit for the transaction (psqlODBC would send a SET of
+    // its own) and the registration id the calls store: two round trips fewer per click.
+    job->db->AfterConnect = nullptr;
+    job->db->StatementTimeoutInSql = true;
+    job->opening = NewOpening(*job->db, statementMs / 1000, id);
+    std::vector<QObject*> handedOver{job->db.get(), job->opening.get()};
+    for (TStoredProc* call : calls) {
+        job->calls.push_back(call->Twin(*job->db));
+        handedOver.push_back(job->calls.back().get());
+    }
+
+    // The work holds the one reference to the job: it is freed on the work's thread.
+    auto calling = [job = std::move(job), stage, statementMs](core::WorkControl& w) {
+        struct CloseAtEnd { // on this thread, whatever happens
+            TDatabase& db;
+            ~CloseAtEnd() { db.Close(); }
+        } closeAtEnd{*job->db};
+        job->db->Open();
+        w.SetTimeLimit(statementMs);
+        *stage = Stage::Calling;
+        TransactionGuard transaction(*job->db);
+        RefuseOlderServerSide(job->opening->ExecFunction());
+        for (const auto& call : job->calls) {
+            if (w.Abandoned())
+                return; // rolled back: the waiter asks the server what became of the id
+            call->ExecProc();
+        }
+        if (w.Abandoned())
+            return;
+        *stage = Stage::Committing;
+        transaction.Commit();
+    };
+    auto work = core::BackgroundWork::Start(std::move(calling), std::move(handedOver));
+    // The connect ends at the login limit (the driver's, which waits at least 2 s); then the
+    // statement limit runs from the moment the connection is open.
+    const WaitEnd end = wait(work, std::max(loginMs, 2000) + 2000, true);
+    ERegistrationOutcome::Cause cause = ERegistrationOutcome::Cause::Error;
+    QString engineMessage;
+    if (end == WaitEnd::Finished) {
+        try {
+            work.RethrowError();
+            return;
+        } catch (const EDBEngineError& e) {
+            if (*stage == Stage::Connecting || !InDoubt(e))
+                throw; // refused by the server, or nothing was sent
+            engineMessage = e.Message();
+            // The server's statement limit or the pooler's query limit ("query timeout").
+            if (e.SqlState() == u"57014" || e.SqlState().startsWith(u"HYT") ||
+                e.Message().contains(u"timeout"_qs, Qt::CaseInsensitive))
+                cause = ERegistrationOutcome::Cause::TimeLimit;
+        }
+    } else {
+        cause = end == WaitEnd::TimeLimit ? ERegistrationOutcome::Cause::TimeLimit
+                                          : ERegistrationOutcome::Cause::Cancelled;
+        engineMessage = end == WaitEnd::TimeLimit ? u"no answer within the time limit"_qs
+                                                  : u"cancelled by the user"_qs;
+    }
+    const Resolved found = Resolve(database, id, wait);
+    const char16_t* said = found == Resolved::Stored      ? u"stored"
+                           : found == Resolved::NotStored ? u"not stored"
+                                                          : u"unknown";
+    const ERegistrationOutcome outcome(found == Resolved::Unknown
+                                           ? ERegistrationOutcome::Found::Unknown
+                                           : ERegistrationOutcome::Found::NotStored,
+                                       cause,
+                                       u"%1; registration %2 asked on a new connection: %3"_qs.arg(
+                                           engineMessage, id, QString::fromUtf16(said)));
+    LogEngineError(outcome, database.objectName(), QString());
+    if (found != Resolved::Stored)
+        throw outcome;
+}
+
+} // namespace registration

@@ -1,0 +1,57 @@
+#pragma once
+
+// A click's registration as one unit, without widgets: its id, its transaction's opening
+// statement, its calls, the resolution of a call that ends in doubt, and the outcome. The caller
+// fills the calls' parameters, hands them over with the way it waits (the forms: the wait note
+// with Cancelar, forms/Registration.h) and shows the outcome.
+
+#include "platform/core/BackgroundWork.h"
+#include "platform/db/EngineError.h"
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+class TDatabase;
+class TStoredProc;
+
+// The outcome of a registration whose call ended in doubt (a connection lost, a time limit, a
+// pooler's timeout, Cancelar), as the server's answer on a new connection has it: not stored, or
+// not known because the server could not be reached. Shown as the form's database error text
+// with ClerkText() below it.
+class ERegistrationOutcome : public EDBEngineError {
+public:
+    enum class Found { NotStored, Unknown };
+    enum class Cause { Error, TimeLimit, Cancelled };
+    ERegistrationOutcome(Found found, Cause cause, const QString& engineMessage);
+    Found What() const noexcept { return found_; }
+    Cause Why() const noexcept { return cause_; }
+    QString ClerkText() const;
+
+private:
+    Found found_;
+    Cause cause_;
+};
+
+namespace registration {
+
+// How the caller waits for work on another thread, on its own thread: at most `timeLimitMs`
+// (or what the work sets later with SetTimeLimit), Cancelled only when `cancellable`. The work is
+// abandoned when the wait ends otherwise than Finished.
+using Wait = std::function<WaitEnd(core::BackgroundWork& work, int timeLimitMs, bool cancellable)>;
+
+// One click's stored-procedure calls, with their parameters as assigned now: run in one
+// transaction whose first statement (registration::NewOpening, data/uDM.h) checks the server
+// side's version (in place of the database's AfterConnect), sets the statement limit and a new
+// registration id, on a connection of their own and on a thread of their own while the caller
+// waits (`wait`). At `[database] statement_timeout` or on Cancelar the call is abandoned. A call
+// that ends in doubt is resolved on a new connection within the login time limit by asking the
+// server whether its id is stored (which also makes a late commit of the abandoned call fail).
+//
+// The outcome: returns when the registration is stored. Throws the engine's error when the
+// server refused it or nothing was sent (as a call on the caller's thread did), an
+// ERegistrationOutcome after a doubt resolved as not stored or unknown.
+void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const Wait& wait);
+
+} // namespace registration

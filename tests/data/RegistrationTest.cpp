@@ -1,0 +1,149 @@
+// A click's registration as the data module runs it, without widgets: on a server of this test's
+// own (the server side's version and the login's settings are changed here), waited for by a
+// loop of the test's own in place of the wait note.
+#include "data/Registration.h"
+#include "data/uDM.h"
+#include "platform/db/Refusal.h"
+#include "tests/common/AdminDb.h"
+#include "tests/common/OwnCluster.h"
+#include "tests/common/QtPrinters.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<OwnCluster> cluster;
+class ClusterEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { cluster.reset(); }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new ClusterEnvironment);
+
+// Waits as the wait note does (the limit restarted by the work, the work abandoned when the wait
+// ends otherwise), polling; `cancel` says when the clerk presses Cancelar.
+registration::Wait Waiting(std::function<bool()> cancel = {}) {
+    return [cancel](core::BackgroundWork& work, int timeLimitMs, bool cancellable) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 deadline = timeLimitMs;
+        int limitsSeen = 0; // the limits the work set, newest last
+        for (;;) {
+            if (work.Finished())
+                return WaitEnd::Finished;
+            if (const int set = work.Future().resultCount(); set > limitsSeen) {
+                limitsSeen = set;
+                deadline = clock.elapsed() + work.Future().resultAt(set - 1);
+            }
+            WaitEnd end = WaitEnd::Finished;
+            if (clock.elapsed() >= deadline)
+                end = WaitEnd::TimeLimit;
+            else if (cancellable && cancel && cancel())
+                end = WaitEnd::Cancelled;
+            if (end != WaitEnd::Finished) {
+                work.Abandon();
+                return end;
+            }
+            QThread::msleep(20);
+        }
+    };
+}
+
+int StoredLocations(int number) {
+    return AdminScalar(u"select count(*) from ostravel.localizacao where numlocaliz = ?::int"_qs,
+                       {QString::number(number)})
+        .toInt();
+}
+
+class Registration : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!cluster)
+            cluster = std::make_unique<OwnCluster>();
+    }
+    void SetUp() override { UseSettings(60); }
+    static void UseSettings(int statementTimeout) {
+        cluster->UseInThisProcess(
+            u"login_timeout=2\nstatement_timeout=%1"_qs.arg(statementTimeout));
+    }
+    // The location `number` registered as its form does.
+    void Register(int number, const registration::Wait& wait = Waiting()) {
+        module.spCadLocaliz->Param(0).SetAsInteger(number);
+        module.spCadLocaliz->Param(1).SetAsString(u"Ala da unidade"_qs);
+        registration::Run(*module.dm, {module.spCadLocaliz}, wait);
+    }
+    Tdmbd2 module;
+};
+
+// Stored once; the same click again is refused by the server's rule with its reason and the
+// parameter it names, and stores nothing more.
+TEST_F(Registration, IsStoredOnceAndTheSameClickAgainIsRefusedByTheServersRule) {
+    const int number = UniqueNumber();
+    ASSERT_NO_THROW(Register(number));
+    EXPECT_EQ(StoredLocations(number), 1);
+    try {
+        Register(number);
+        ADD_FAILURE() << "stored twice";
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(dynamic_cast<const ERegistrationOutcome*>(&e), nullptr);
+        EXPECT_TRUE(e.IsRefusal());
+        EXPECT_EQ(e.Parameter().toLower(), u"numlocalizp"_qs);
+        EXPECT_EQ(ClerkReason(e), u"Já existe uma localização com o número %1."_qs.arg(number));
+    }
+    EXPECT_EQ(StoredLocations(number), 1);
+    EXPECT_FALSE(module.dm->Connected());
+}
+
+// A server side older than the programs refuses the registration with both versions named and
+// nothing stored; after the upgrade it stores.
+TEST_F(Registration, AServerSideOlderThanTheProgramsRefusesItUntilItIsUpgraded) {
+    const QString current =
+        AdminScalar(u"select pg_get_functiondef('ostravel.versao()'::regprocedure)"_qs);
+    AdminExec(u"create or replace function ostravel.versao() returns text language sql as "
+              u"$$ select '1.0'::text $$"_qs);
+    const int number = UniqueNumber();
+    try {
+        Register(number);
+        ADD_FAILURE() << "stored on an old server side";
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(ClerkReason(e), u"O banco de dados do servidor está na versão 1.0, anterior à "
+                                  u"1.1 que estes programas exigem: o administrador precisa "
+                                  u"atualizá-lo."_qs);
+    }
+    EXPECT_EQ(StoredLocations(number), 0);
+    AdminExec(current);
+    EXPECT_NO_THROW(Register(number));
+    EXPECT_EQ(StoredLocations(number), 1);
+}
+
+// The call runs under the settings' statement limit on the server, whatever the login's own role
+// setting says (any login may set its own).
+TEST_F(Registration, TheCallRunsUnderTheStatementLimitOfTheSettingsWhateverTheLoginSet) {
+    UseSettings(7);
+    const QString role = AppUserName();
+    AdminExec(u"alter role \"%1\" in database ostravel set statement_timeout = 0"_qs.arg(role));
+    AdminExec(u"create table ostravel.test_limits (numlocaliz integer, seen text)"_qs);
+    AdminExec(u"grant insert on ostravel.test_limits to public"_qs);
+    AdminExec(u"create function ostravel.test_record_limit() returns trigger language plpgsql as "
+              u"$$ begin insert into ostravel.test_limits values (new.numlocaliz, "
+              u"current_setting('statement_timeout')); return new; end $$"_qs);
+    AdminExec(u"create trigger test_record_limit before insert on ostravel.localizacao for each "
+              u"row execute function ostravel.test_record_limit()"_qs);
+    const int number = UniqueNumber();
+    EXPECT_NO_THROW(Register(number));
+    EXPECT_EQ(AdminScalar(u"select string_agg(seen, ',') from ostravel.test_limits where "
+                          u"numlocaliz = ?::int"_qs,
+                          {QString::number(number)}),
+              u"7s"_qs);
+    AdminExec(u"drop trigger test_record_limit on ostravel.localizacao"_qs);
+    AdminExec(u"drop function ostravel.test_record_limit()"_qs);
+    AdminExec(u"drop table ostravel.test_limits"_qs);
+    AdminExec(u"alter role \"%1\" in database ostravel reset statement_timeout"_qs.arg(role));
+}
+
+} // namespace
