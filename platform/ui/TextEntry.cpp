@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -105,11 +106,22 @@ public:
     EntryGuard(QLineEdit* line, std::function<int()> limit, std::function<bool()> applies)
         : QObject(line), line_(line), limit_(std::move(limit)), applies_(std::move(applies)) {
         line->installEventFilter(this);
+        // A combo box holds the focus for its text line and hands it the keys and the input
+        // method's text by calling its event() directly, past the line's filters: they are
+        // watched on the box.
+        if (auto* box = qobject_cast<QComboBox*>(line->parentWidget());
+            box && box->lineEdit() == line) {
+            box_ = box;
+            box->installEventFilter(this);
+        }
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != line_ || forwarding_ || (applies_ && !applies_()) || line_->isReadOnly())
+        const bool fromBox = watched == box_ && (event->type() == QEvent::KeyPress ||
+                                                 event->type() == QEvent::InputMethod);
+        if ((watched != line_ && !fromBox) || forwarding_ || (applies_ && !applies_()) ||
+            line_->isReadOnly())
             return false;
         QClipboard* clipboard = QGuiApplication::clipboard();
         switch (event->type()) {
@@ -235,6 +247,7 @@ private:
     }
 
     QLineEdit* line_;
+    QPointer<QComboBox> box_; // the combo box whose text line it is, if any
     std::function<int()> limit_;
     std::function<bool()> applies_;
     bool forwarding_ = false;

@@ -349,14 +349,16 @@ TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefusedAndOneClosingLin
     ShowActive(form);
 
     enum Way { CtrlV, ShiftInsert, Drop, ContextMenu };
+    // Keys go where the keyboard goes: to the focused widget (a combo box, not its text line),
+    // as a real key press does.
     auto bring = [](QLineEdit* line, Way way, const QString& text) {
         QGuiApplication::clipboard()->setText(text);
         switch (way) {
         case CtrlV:
-            QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
             break;
         case ShiftInsert:
-            QTest::keyClick(line, Qt::Key_Insert, Qt::ShiftModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
             break;
         case Drop: {
             QMimeData data;
