@@ -371,12 +371,17 @@ void TForm::OnClick(QAbstractButton* button, std::function<void()> handler) {
 
 void TForm::ResetEntryFields() {
     std::vector<Private::Cleared> cleared;
+    bool changed = false;
     ForEachEntryField(this, [&](auto& field) {
         const QString before = field.Text();
         field.Reset();
         cleared.push_back({&field, before, field.Text()});
+        changed = changed || before != field.Text();
     });
-    d->cleared = std::move(cleared);
+    // A second press over fields it has just cleared (a double click, a letter typed twice)
+    // clears nothing: what Ctrl+Z puts back stays what the last real clearing took.
+    if (changed)
+        d->cleared = std::move(cleared);
 }
 
 bool TForm::UndoReset() {

@@ -66,7 +66,8 @@ protected:
 
     // Every entry control back to its initial state: declared text (date fields to the blank
     // date), unchanged; combo boxes to their initial text, their items kept. The form's next
-    // Ctrl+Z, wherever the focus is, puts back what it cleared, unless a field was edited since.
+    // Ctrl+Z, wherever the focus is, puts back what it cleared, unless a field was edited since;
+    // a reset that changes no field keeps what the last one cleared for Ctrl+Z.
     void ResetEntryFields();
 
     void keyPressEvent(QKeyEvent* event) override; // accelerators

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -362,18 +363,27 @@ TEST(Form, LimparIsUndoneByTheFormsNextCtrlZWhereverTheFocusIsUntilTheNextEdit) 
         const char* what;
         bool focusOnButton; // else in the name field, when Ctrl+Z is pressed
         bool editBetween;   // a letter typed into the name between Limpar and Ctrl+Z
-    } cases[] = {{"focus on a button", true, false},
-                 {"focus in a field", false, false},
-                 {"an edit in between", false, true}};
+        int presses;        // of "&Limpar": the second over the fields the first cleared
+    } cases[] = {{"focus on a button", true, false, 1},
+                 {"focus in a field", false, false, 1},
+                 {"an edit in between", false, true, 1},
+                 {"a second Limpar by its letter", true, false, 2},
+                 {"two clicks on Limpar", false, false, -2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearableForm f;
         ShowActive(f.form);
         f.Fill();
         ASSERT_EQ(f.Texts(), filled);
-        // A stray "L" typed with the focus on a button presses "&Limpar".
+        // A stray "L" typed with the focus on a button presses "&Limpar" (as "Lula" does twice),
+        // or the mouse.
         f.cadastrar->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(f.cadastrar, Qt::Key_L);
+        for (int i = 0; i < std::abs(c.presses); ++i) {
+            if (c.presses < 0)
+                QTest::mouseClick(f.limpar, Qt::LeftButton);
+            else
+                QTest::keyClick(f.cadastrar, Qt::Key_L);
+        }
         EXPECT_EQ(f.Texts(), empty);
         QWidget* at = c.focusOnButton ? static_cast<QWidget*>(f.cadastrar) : f.name;
         at->setFocus(Qt::MouseFocusReason);
