@@ -41,6 +41,7 @@ void TfrmCadastrarUsuario::bntCadastrarClick() {
         sp.Param(1).SetAsString(edtNome->Text());
         sp.Param(2).SetAsString(mskPassword->Text());
         RunRegistration(*dmbd2->dm, {&sp});
+        FieldsRegistered(); // Quelbrin's Sair by its letter alone may end the program now
         ShowMessage(u"Usuário Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
         ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,

@@ -124,6 +124,17 @@ private:
     QLineEdit* line_;
 };
 
+// The text of an entry control (edit, masked edit, combo box), or a null string for another.
+QString EntryText(const QWidget* w) {
+    if (auto* e = qobject_cast<const TEdit*>(w))
+        return e->Text();
+    if (auto* m = qobject_cast<const TMaskEdit*>(w))
+        return m->Text();
+    if (auto* b = qobject_cast<const TComboBox*>(w))
+        return b->Text();
+    return {};
+}
+
 TForm* FormOf(QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     return widget ? qobject_cast<TForm*>(widget->window()) : nullptr;
@@ -143,7 +154,13 @@ struct TForm::Private {
         QPointer<QWidget> field;
         QString before, after; // its text before and after ResetEntryFields
     };
-    std::vector<Cleared> cleared;    // what the last ResetEntryFields can put back
+    std::vector<Cleared> cleared; // what the last ResetEntryFields can put back
+    struct Kept {
+        QPointer<QWidget> field;
+        QString initial, registered; // its text at the start and at the last registration
+    };
+    std::vector<Kept> kept;
+    bool byLetterAlone = false;      // a button is being pressed by its letter without Alt
     QSize declaredClient;            // the client area InitForm gave
     QScrollArea* scroller = nullptr; // once the form was larger than its screen
 };
@@ -225,7 +242,11 @@ void TForm::InitForm(int left, int top, int width, int height) {
         QWidget::setTabOrder(order[i - 1], order[i]);
 
     // Initial states, for ResetEntryFields.
-    ForEachEntryField(this, [](auto& field) { field.CaptureInitialState(); });
+    d->kept.clear();
+    ForEachEntryField(this, [this](auto& field) {
+        field.CaptureInitialState();
+        d->kept.push_back({&field, field.Text(), field.Text()});
+    });
 }
 
 void TForm::PlaceOnScreen() {
@@ -352,6 +373,13 @@ int TForm::ShowModal() {
 }
 
 void TForm::Close() {
+    // The main window's Sair ends the program: a letter typed without Alt (a clerk typing on while
+    // the focus is on a button) does not end it over texts not registered yet.
+    if (d->byLetterAlone && Application && Application->MainForm() == this &&
+        HoldsUnregisteredText()) {
+        CurrentDialogSeam().Beep();
+        return;
+    }
     if (d->modalLoop) {
         modalResult_ = mrCancel;
         d->modalLoop->quit();
@@ -384,20 +412,42 @@ void TForm::ResetEntryFields() {
         d->cleared = std::move(cleared);
 }
 
+void TForm::FieldsRegistered() {
+    for (Private::Kept& k : d->kept)
+        if (k.field)
+            k.registered = EntryText(k.field);
+}
+
+bool TForm::CanUndoReset() const {
+    return !d->cleared.empty() &&
+           std::all_of(d->cleared.begin(), d->cleared.end(), [](const Private::Cleared& c) {
+               return c.field && EntryText(c.field) == c.after;
+           });
+}
+
+bool TForm::HoldsUnregisteredText() const {
+    const auto unregistered = [this](const QWidget* field, const QString& text) {
+        for (const Private::Kept& k : d->kept)
+            if (k.field == field)
+                return text != k.initial && text != k.registered;
+        return false;
+    };
+    for (const Private::Kept& k : d->kept)
+        if (k.field && unregistered(k.field, EntryText(k.field)))
+            return true;
+    // What Ctrl+Z would still put back after Limpar is the clerk's too.
+    if (CanUndoReset())
+        for (const Private::Cleared& c : d->cleared)
+            if (unregistered(c.field, c.before))
+                return true;
+    return false;
+}
+
 bool TForm::UndoReset() {
+    const bool can = CanUndoReset();
     std::vector<Private::Cleared> cleared = std::move(d->cleared);
     d->cleared.clear();
-    const auto unchanged = [](const Private::Cleared& c) {
-        bool same = false;
-        if (auto* e = qobject_cast<TEdit*>(c.field))
-            same = e->Text() == c.after;
-        else if (auto* m = qobject_cast<TMaskEdit*>(c.field))
-            same = m->Text() == c.after;
-        else if (auto* b = qobject_cast<TComboBox*>(c.field))
-            same = b->Text() == c.after;
-        return same;
-    };
-    if (cleared.empty() || !std::all_of(cleared.begin(), cleared.end(), unchanged))
+    if (!can)
         return false;
     for (const Private::Cleared& c : cleared) {
         if (auto* e = qobject_cast<TEdit*>(c.field))
@@ -435,7 +485,10 @@ bool TForm::DispatchAccelerator(QKeyEvent* event) {
             continue;
         // The button is clicked where it is: the focus stays in the control that has it (so a
         // masked edit is not left, and not validated, by an accelerator).
+        const bool before = d->byLetterAlone;
+        d->byLetterAlone = !(mods & Qt::AltModifier);
         button->click();
+        d->byLetterAlone = before;
         return true;
     }
     return false;

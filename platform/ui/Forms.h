@@ -70,6 +70,14 @@ protected:
     // a reset that changes no field keeps what the last one cleared for Ctrl+Z.
     void ResetEntryFields();
 
+    // The fields' texts now are registered (a form calls it when its registration is stored).
+    // While any field holds a text that is neither its initial one nor the registered one, or
+    // Ctrl+Z would bring such a text back, the main window does not close by a button pressed
+    // with its letter alone (Sair in a program whose one window is this form): it beeps. Alt with
+    // the letter, a click and the close box still close it.
+    void FieldsRegistered();
+    bool HoldsUnregisteredText() const;
+
     void keyPressEvent(QKeyEvent* event) override; // accelerators
     void closeEvent(QCloseEvent* event) override;  // the close box: as Close()
 
@@ -86,6 +94,7 @@ private:
     // Ctrl+Z after ResetEntryFields: the texts it cleared come back; false (and nothing done)
     // when there is nothing to put back or a field changed since.
     bool UndoReset();
+    bool CanUndoReset() const;
     // Clicks the first button, in creation order, whose "&" letter matches the key; true if
     // one matched.
     bool DispatchAccelerator(QKeyEvent* event);

@@ -38,10 +38,30 @@ void ProbeWhenTheLoopRuns() {
     Report(u"visible="_qs + VisibleWindows());
     Report(u"dialogs=%1"_qs.arg(Dialogs().shown.size()));
     ReportDestruction({form, dmbd2});
-    if (qEnvironmentVariable("PROBE_CLOSE") == u"sair")
+    const QString close = qEnvironmentVariable("PROBE_CLOSE");
+    if (close == u"sair") {
         QTest::mouseClick(form->btnSair, Qt::LeftButton);
-    else
+    } else if (close.startsWith(u"letter"_qs)) {
+        // A clerk typing on with the focus on "&Cadastrar": "s" alone presses "&Sair" only
+        // while no field holds a text not registered, nor Ctrl+Z one that Limpar took.
+        form->bntCadastrar->setFocus(Qt::TabFocusReason);
+        if (close == u"letter untouched") {
+            QTest::keyClick(form->bntCadastrar, Qt::Key_S);
+            Report(u"after s: visible="_qs + VisibleWindows());
+            return;
+        }
+        QTest::keyClicks(form->edtLogin, u"ana"_qs);
+        QTest::keyClicks(form->bntCadastrar, u"silva"_qs); // "l": "&Limpar"
+        QTest::keyClick(form->bntCadastrar, Qt::Key_S);
+        Report(u"after silva s: visible=%1 login=%2 beeps=%3"_qs.arg(VisibleWindows())
+                   .arg(form->edtLogin->Text())
+                   .arg(Dialogs().beeps));
+        QTest::keyClick(form->bntCadastrar, Qt::Key_Z, Qt::ControlModifier);
+        Report(u"after ctrl+z: login=%1"_qs.arg(form->edtLogin->Text()));
+        QTest::keyClick(form->bntCadastrar, Qt::Key_S, Qt::AltModifier); // Alt: always
+    } else {
         form->close(); // the close box
+    }
 }
 
 TEST(QuelbrinStartup, TheUserFormIsTheMainWindowAndSairOrTheCloseBoxEndsWithExitCodeZero) {
@@ -58,6 +78,28 @@ TEST(QuelbrinStartup, TheUserFormIsTheMainWindowAndSairOrTheCloseBoxEndsWithExit
                                        u"destroyed=Tdmbd2"_qs, u"destroyed=TfrmCadastrarUsuario"_qs,
                                        u"exit=0"_qs}));
     }
+}
+
+TEST(QuelbrinStartup, SairByItsLetterAloneDoesNotEndTheProgramOverTextsNotRegistered) {
+    const QStringList common{u"main=user form"_qs,
+                             u"fichaPsico=none"_qs,
+                             u"login=SPLOGIN"_qs,
+                             u"connected=0"_qs,
+                             u"direction=ltr"_qs,
+                             u"desktop=example.ostravel.Quelbrin icon=48"_qs,
+                             u"visible=frmCadastrarUsuario"_qs,
+                             u"dialogs=0"_qs};
+    const QStringList end{u"destroyed=Tdmbd2"_qs, u"destroyed=TfrmCadastrarUsuario"_qs,
+                          u"exit=0"_qs};
+    // Over a login typed: the first "s" beeps; "l" empties the fields; the second "s" beeps, as
+    // Ctrl+Z would bring the login back; Ctrl+Z does; Alt+S ends the program.
+    const QStringList typedOver{u"after silva s: visible=frmCadastrarUsuario login= beeps=2"_qs,
+                                u"after ctrl+z: login=ana"_qs};
+    EXPECT_EQ(RunProbe({u"PROBE_CLOSE=letter over a login"_qs, u"OSTRAVEL_DB_PASSWORD=wrongpw"_qs}),
+              common + typedOver + end);
+    // Over the untouched form the first "s" ends it.
+    EXPECT_EQ(RunProbe({u"PROBE_CLOSE=letter untouched"_qs, u"OSTRAVEL_DB_PASSWORD=wrongpw"_qs}),
+              common + QStringList{u"after s: visible="_qs} + end);
 }
 
 TEST(QuelbrinStartup, LeavesNoCoreDumpOfItsPasswords) {
