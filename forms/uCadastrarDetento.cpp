@@ -91,6 +91,8 @@ TfrmCadastrarDetento::TfrmCadastrarDetento(QWidget* owner) : TForm(owner) {
         Button3 = ui.Button3;
         for (TMaskEdit* date : {mskDatNasc, mskDatEnt, mskDatSaida})
             ShowDateOrder(date);
+        // A blank exit date is "not released": emptied again, the field may be left.
+        mskDatSaida->setAcceptsBlank(true);
         InitForm(32, 134, 1012, 649);
         OnClick(btnCadastrar, [this] { btnCadastrarClick(); });
         OnClick(Button2, [this] { ResetEntryFields(); });

@@ -94,6 +94,7 @@ struct TMaskEdit::Private {
     bool reEnter = false;    // the focus comes back after a refusal: keep oldValue
     bool validating = false; // a refusal is in progress (its message box takes the focus)
     QString initialText;     // the text read when the form was built
+    bool acceptsBlank = false;
     int limit = std::numeric_limits<int>::max(); // characters, without a mask
 };
 
@@ -139,6 +140,14 @@ void TMaskEdit::SetText(const QString& t) {
 
 bool TMaskEdit::IsComplete() const {
     return d->mask.IsEmpty() || d->mask.FirstEmpty(text()) < 0;
+}
+
+bool TMaskEdit::AcceptsBlank() const {
+    return d->acceptsBlank;
+}
+
+void TMaskEdit::setAcceptsBlank(bool on) {
+    d->acceptsBlank = on;
 }
 
 bool TMaskEdit::Modified() const {
@@ -352,7 +361,7 @@ void TMaskEdit::ValidateOnExit(Qt::FocusReason reason) {
     if (!next || next == this || next->window() != window())
         return;
     const int empty = d->mask.FirstEmptyRequired(text());
-    if (empty < 0)
+    if (empty < 0 || (d->acceptsBlank && text() == d->mask.Display(QString())))
         return;
 
     d->validating = true;

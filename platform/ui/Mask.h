@@ -12,11 +12,13 @@
 // read (literals kept, empty positions as blanks). A changed text with an empty required position
 // refuses to be left: beep, focus and cursor back at the first empty required position, and
 // "Invalid input value.  Use escape key to abandon changes" through the default error display. Esc
-// abandons the changes. Text set by code leaves the field unchanged, so it is not validated. Every
-// edit goes through the mask, so the text always has its shape: typing and pasting (Ctrl+V,
-// Shift+Insert, the middle click) overwrite positions, the erasing keys blank them (Backspace and
-// Delete one, with Ctrl or Alt the group of positions next to the cursor, Ctrl+K those up to the
-// end, Ctrl+U all); other editing keys, drops and the context menu do nothing.
+// abandons the changes. A field that accepts the blank (AcceptsBlank) may also be left with every
+// position empty, as it was when the form was first shown. Text set by code leaves the field
+// unchanged, so it is not validated. Every edit goes through the mask, so the text always has its
+// shape: typing and pasting (Ctrl+V, Shift+Insert, the middle click) overwrite positions, the
+// erasing keys blank them (Backspace and Delete one, with Ctrl or Alt the group of positions next
+// to the cursor, Ctrl+K those up to the end, Ctrl+U all); other editing keys, drops and the context
+// menu do nothing.
 class TMaskEdit : public QLineEdit {
     Q_OBJECT
     Q_PROPERTY(QString editMask READ EditMaskText WRITE setEditMask)
@@ -34,6 +36,9 @@ public:
     bool Modified() const;
     // Every position of the mask holds a character (always true without a mask).
     bool IsComplete() const;
+    // Left with every position empty, the field does not refuse (a date that may stay unknown).
+    bool AcceptsBlank() const;
+    void setAcceptsBlank(bool on);
     void CaptureInitialState();
     void Reset(); // back to the initial text, unchanged
 

@@ -384,23 +384,50 @@ TEST_F(InmateForm, OneMistakeShowsOneBoxWithTheFocusInTheFieldThatFailed) {
     EXPECT_TRUE(StoredInmate(e.rg).isEmpty());
 }
 
-TEST_F(InmateForm, AnUntouchedExitDateStoresTheInmateWithoutReleaseDate) {
-    Entry e = NewEntry();
-    e.saida.clear();
-    TfrmCadastrarDetento fresh;
-    // What an earlier click left in the parameter must not be sent.
-    dmbd2->spCadDetento->Param(9).SetAsDateTime(TDateTime{40000.0});
-    WhileShown(fresh, [&] {
-        FillValid(fresh, e);
-        QTest::mouseClick(fresh.btnCadastrar, Qt::LeftButton);
-    });
-    EXPECT_EQ(Dialogs().Texts(),
-              std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
-    const QStringList stored = StoredInmate(e.rg);
-    ASSERT_EQ(stored.size(), 23);
-    EXPECT_EQ(stored[8], u"2024-01-02 00:00:00"_qs);
-    EXPECT_TRUE(stored[9].isNull()) << stored[9].toStdString();
-    EXPECT_EQ(StoredRecords(e.marker).size(), 1u);
+// A blank exit date is "not released": untouched, or typed and emptied again by the keyboard
+// (which the field lets go, as it was at the first showing), it stores no release date. The
+// birth date emptied again still refuses to be left.
+TEST_F(InmateForm, AnExitDateUntouchedOrEmptiedAgainStoresTheInmateWithoutReleaseDate) {
+    for (const bool emptiedAgain : {false, true}) {
+        SCOPED_TRACE(emptiedAgain ? "emptied again" : "untouched");
+        Entry e = NewEntry();
+        e.saida = emptiedAgain ? u"01012025"_qs : QString();
+        TfrmCadastrarDetento fresh;
+        // What an earlier click left in the parameter must not be sent.
+        dmbd2->spCadDetento->Param(9).SetAsDateTime(TDateTime{40000.0});
+        Dialogs().Clear();
+        WhileShown(fresh, [&] {
+            FillValid(fresh, e);
+            if (emptiedAgain) {
+                const auto empty = [&](TMaskEdit* date) {
+                    date->setFocus(Qt::MouseFocusReason);
+                    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(date, Qt::Key_Backspace);
+                    QTest::keyClick(date, Qt::Key_Tab);
+                };
+                empty(fresh.mskDatNasc);
+                EXPECT_EQ(FocusedControl(fresh), u"mskDatNasc"_qs);
+                EXPECT_EQ(Dialogs().Texts(),
+                          std::vector<QString>{u"application error: Invalid input value.  Use "
+                                               "escape key to abandon changes."_qs});
+                QTest::keyClick(fresh.mskDatNasc, Qt::Key_Escape);
+                EXPECT_EQ(fresh.mskDatNasc->text(), u"17/05/1980"_qs);
+                Dialogs().Clear();
+                empty(fresh.mskDatSaida);
+                EXPECT_EQ(FocusedControl(fresh), u"edtResponsavel"_qs);
+                EXPECT_EQ(fresh.mskDatSaida->Text(), u"  /  /    "_qs);
+                EXPECT_EQ(Dialogs().beeps, 0);
+            }
+            QTest::mouseClick(fresh.btnCadastrar, Qt::LeftButton);
+        });
+        EXPECT_EQ(Dialogs().Texts(),
+                  std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
+        const QStringList stored = StoredInmate(e.rg);
+        ASSERT_EQ(stored.size(), 23);
+        EXPECT_EQ(stored[8], u"2024-01-02 00:00:00"_qs);
+        EXPECT_TRUE(stored[9].isNull()) << stored[9].toStdString();
+        EXPECT_EQ(StoredRecords(e.marker).size(), 1u);
+    }
 }
 
 TEST_F(InmateForm, EveryShowingListsEachCellOnceBehindTheDeclaredItems) {
