@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# smoke.sh orvanto|quelbrin|both|forms|paste|clerk|locale|accessibility|installed|screen-WxH|screen-scaled
+# smoke.sh orvanto|quelbrin|both|forms|paste|clerk|slips|locale|accessibility|installed|screen-WxH|screen-scaled
 #          ORVANTO QUELBRIN
 #
 # Drives the real programs on an X server of their own (Xvfb with openbox) with real key presses
@@ -316,20 +316,26 @@ long_message_box() {
 
 # The sector form: the focus starts in the location list with "-Selecinone-"; typing replaces it.
 register_sector() {
-    local sector
-    sector=$(unique_number)
     open_form alt+s '^Cadastro de Setores'
     type_text "$LOCATION"
+    sector_typed_and_stored "Setor Smoke ç" typed
+}
+
+# sector_typed_and_stored NAME HOW: from the location list, Tab, a new sector number and NAME
+# typed, Alt+C: the sector is stored with NAME at $LOCATION (HOW the location came, for the
+# message); the form closes.
+sector_typed_and_stored() {
+    local sector row
+    sector=$(unique_number)
     xdotool key Tab
     type_text "$sector"
     xdotool key Tab
-    type_text "Setor Smoke ç"
+    type_text "$1"
     xdotool key alt+c
     answer_box Orvanto
-    local row
     row=$(db_value "select nome, numlocaliz from ostravel.setor where numsetor = :'v1'::int" "$sector")
-    [[ "$row" == "Setor Smoke ç|$LOCATION" ]] ||
-        fail "sector $sector was stored as [$row], typed [Setor Smoke ç|$LOCATION]"
+    [[ "$row" == "$1|$LOCATION" ]] ||
+        fail "sector $sector was stored as [$row], $2 [$1|$LOCATION]"
     close_form '^Cadastro de Setores'
 }
 
@@ -540,6 +546,98 @@ inmate_under_fixed_locale() {
     close_form '^Cadastro de Detentos'
 }
 
+# "&Limpar" pressed twice on the location form, by a double click and by space twice with the
+# focus on it: the second press finds the fields empty and keeps what the first took, so Ctrl+Z
+# brings the number and the name back, and they are stored.
+limpar_twice() {
+    local number
+    number=$(unique_number)
+    open_form "click 304 28" '^Cadastro de Localiza'
+    type_text "$number" # the focus starts in the number
+    xdotool key Tab
+    type_text "Ala Dupla"
+    # "&Limpar" (104, 152 on the form, 75 x 25): a double click, which leaves the focus on it.
+    xdotool mousemove --window "$FORM" 141 164 click --repeat 2 --delay 80 1
+    xdotool key ctrl+z space space ctrl+z alt+c
+    answer_box Orvanto
+    [[ "$(db_value "select nome from ostravel.localizacao where numlocaliz = :'v1'::int" "$number")" == "Ala Dupla" ]] ||
+        fail "location $number was not stored as 'Ala Dupla' after Limpar twice and Ctrl+Z"
+    close_form '^Cadastro de Localiza'
+}
+
+# The inmate form as a clerk slips on it: the exit date typed and emptied again is left without a
+# word (a blank exit date is "not released"); pastes from a clipboard another program owns into
+# the lists' text lines are checked as into any field (two lines or a tab refused, a spreadsheet
+# cell's closing line break dropped); "lula" typed with the focus on "&Cadastrar" presses
+# "&Limpar" twice, and one Ctrl+Z brings every field back. The stored row says so.
+slips_inmate() {
+    local rg
+    rg=$(printf '%07d' $(($(unique_number) % 10000000)))
+    open_form "click 528 28" '^Cadastro de Detentos'
+    type_inmate "$rg" 10101990
+    # "Data de Saída" (120, 284, 65 x 21), typed 01022030: emptied, then left by Tab.
+    xdotool mousemove --window "$FORM" 150 294 click 1
+    xdotool key ctrl+a BackSpace Tab
+    # "Escolaridade" (16, 486, 97 x 21), typed "Segundo Grau": two lines, refused.
+    set_clipboard $'Ensino\nMedio'
+    xdotool mousemove --window "$FORM" 50 496 click 1
+    xdotool key ctrl+a ctrl+v
+    # "Cor" (320, 175, 69 x 21), typed "branca": a tab inside, refused.
+    set_clipboard $'Parda\tclara'
+    xdotool mousemove --window "$FORM" 345 185 click 1
+    xdotool key ctrl+a shift+Insert
+    # "Estado Civil" (142, 486, 83 x 21), typed "Casado": a cell copied from a spreadsheet.
+    set_clipboard $'Viuvo\n'
+    xdotool mousemove --window "$FORM" 170 496 click 1
+    xdotool key ctrl+a ctrl+v
+    # "Observações Médicas" (16, 534, 500 x 21), then Tab to "&Cadastrar".
+    xdotool mousemove --window "$FORM" 200 544 click 1
+    xdotool key Tab
+    type_text lula
+    xdotool key ctrl+z alt+c
+    answer_box Orvanto
+    local row expected
+    row=$(db_value "select concat_ws('|', d.nome, d.dat_nasc, coalesce(d.dat_saida::text, 'no exit date'),
+                d.cor, d.numcela, f.escolaridade, f.estado_civil, f.obs_medicas)
+            from ostravel.detento d join ostravel.ficha_psico f using (idficha)
+            where d.rg = :'v1'" "$rg")
+    expected="Joao Smoke|1990-10-10 00:00:00|no exit date|branca|$CELL|Segundo Grau|Viuvo|Sem alergias"
+    [[ "$row" == "$expected" ]] || fail "inmate $rg was stored as [$row], expected [$expected]"
+    close_form '^Cadastro de Detentos'
+}
+
+# A location copied with its line break and pasted by Ctrl+V into the sector form's location
+# list: the number goes in without it and is stored.
+paste_into_sector_list() {
+    set_clipboard "$LOCATION"$'\n'
+    open_form alt+s '^Cadastro de Setores'
+    xdotool key ctrl+a ctrl+v # the focus starts in the location list
+    sector_typed_and_stored "Setor Colado" pasted
+}
+
+# Quelbrin with a user typed and the focus on "&Cadastrar": "silva" typed on presses "&Sair"
+# with neither its "s" nor a later one (only "l", "&Limpar"); Ctrl+Z brings the fields back and
+# the user is stored. Over what is registered, "s" alone ends the program as the layout says.
+quelbrin_stray_letters() {
+    local login
+    login="slip$(unique_number)"
+    activate "$USER_FORM"
+    type_text "$login" # the focus starts in the login
+    xdotool key Tab
+    type_text "Ana Silva"
+    xdotool key Tab
+    type_text "pw1"
+    xdotool key Tab # "&Cadastrar"
+    type_text silvas
+    xdotool key ctrl+z alt+c
+    answer_box Quelbrin
+    [[ "$(db_value "select nome from ostravel.usuario where login = :'v1'" "$login")" == "Ana Silva" ]] ||
+        fail "user $login was not stored after the stray letters and Ctrl+Z"
+    activate "$USER_FORM"
+    xdotool key s
+    wait_exit "$QUELBRIN_PID" Quelbrin
+}
+
 close_orvanto() {
     activate "$MENU"
     xdotool key alt+F4 # through openbox: the close box's request
@@ -738,6 +836,17 @@ clerk)
     start_quelbrin
     user_long_paste
     close_quelbrin
+    ;;
+slips)
+    seed_locations
+    start_orvanto
+    register_cell
+    limpar_twice
+    slips_inmate
+    paste_into_sector_list
+    close_orvanto
+    start_quelbrin
+    quelbrin_stray_letters
     ;;
 locale)
     # The settings file as the test cluster wrote it, with the formats fixed, its mode kept.
