@@ -1,5 +1,6 @@
 #include "data/PasswordHash.h"
 
+#include "data/PasswordSalt.h"
 #include "platform/core/Exception.h"
 
 #include <QByteArray>
@@ -13,12 +14,15 @@
 
 namespace {
 constexpr unsigned long kCost = 12;
-}
+// What bcrypt's salt is made of.
+constexpr int kSaltBytes = 16;
+} // namespace
 
 QString BcryptHash(const QString& password) {
-    // libxcrypt draws the salt from the kernel's random source when given no bytes of its own.
+    const QByteArray salt = SaltBytes(kSaltBytes);
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn("$2b$", kCost, nullptr, 0, setting, sizeof setting))
+    if (!crypt_gensalt_rn("$2b$", kCost, salt.isEmpty() ? nullptr : salt.constData(),
+                          int(salt.size()), setting, sizeof setting))
         throw Exception(QStringLiteral("bcrypt: no salt could be made (%1)")
                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
     auto data = std::make_unique<crypt_data>();

@@ -1,5 +1,7 @@
 #include "tools/DataSource.h"
 
+#include "tools/DataSourceWriter.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -33,17 +35,17 @@ bool IsListableHost(const QString& host) {
 const QStringList kSslModes = {u"disable"_qs, u"allow"_qs,     u"prefer"_qs,
                                u"require"_qs, u"verify-ca"_qs, u"verify-full"_qs};
 
-// The "key = value" lines of the data source's connection target.
-QStringList TargetKeys(const DataSourceOptions& o) {
-    QStringList keys;
+// The keys of the data source's connection target, in order.
+QList<DataSourceKey> TargetKeys(const DataSourceOptions& o) {
+    QList<DataSourceKey> keys;
     // libpq's options that psqlODBC has no key of its own for: the root certificate. (sslmode
     // has one, SSLMode; given in pqopt as well it "conflicts with other ordinary option".)
     const QString tls = o.sslRootCert.isEmpty() ? QString() : u" sslrootcert="_qs + o.sslRootCert;
     if (o.servers.size() == 1) {
         const Server& s = o.servers.first();
-        keys = {u"Servername = "_qs + s.host, u"Port = "_qs + QString::number(s.port)};
+        keys = {{u"Servername"_qs, s.host}, {u"Port"_qs, QString::number(s.port)}};
         if (!tls.isEmpty())
-            keys << u"pqopt ="_qs + tls;
+            keys.append({u"pqopt"_qs, tls.trimmed()});
     } else {
         // Several servers go to libpq in one pqopt line, without Servername and Port: psqlODBC
         // keeps at most 9 characters of Port, and a host= in pqopt conflicts with Servername. No
@@ -57,15 +59,15 @@ QStringList TargetKeys(const DataSourceOptions& o) {
         // Every front leads to the leader alone, so any front that answers will do: asking it
         // whether it takes writes would only cost a round trip per connection.
         const QString target = o.fronts ? QString() : u" target_session_attrs=read-write"_qs;
-        keys << u"pqopt = host="_qs + hosts.join(u',') + u" port="_qs + ports.join(u',') + target +
-                    u" connect_timeout=5"_qs + tls;
+        keys.append({u"pqopt"_qs, u"host="_qs + hosts.join(u',') + u" port="_qs + ports.join(u',') +
+                                      target + u" connect_timeout=5"_qs + tls});
     }
     if (!o.sslMode.isEmpty())
-        keys << u"SSLMode = "_qs + o.sslMode;
+        keys.append({u"SSLMode"_qs, o.sslMode});
     // In transaction pooling a statement prepared in one exchange may be executed on another
     // server connection (SQLSTATE 42P05, 26000): the driver sends each call in one exchange.
     if (o.pooler)
-        keys << u"UseServerSidePrepare = 0"_qs;
+        keys.append({u"UseServerSidePrepare"_qs, u"0"_qs});
     return keys;
 }
 
@@ -97,10 +99,8 @@ QString UsageLine() {
 }
 
 QString HelpText() {
-    return UsageLine() +
-           u"\n\n"
-           u"Writes the ODBC data source varzelia_odbc_dbgrad of Orvanto and Quelbrin through\n"
-           u"odbcinst (psqlODBC's Unicode driver, its log files off), replacing an older one;\n"
+    const WriterHelp where = DataSourceWriterHelp();
+    return UsageLine() + u"\n\n"_qs + where.intro +
            u"or checks that the programs can connect with it.\n\n"
            u"  --server HOST[:PORT]  the server: a name, an address or a Unix socket folder;\n"
            u"                        given again, a standby (the writable server is taken)\n"
@@ -115,15 +115,32 @@ QString HelpText() {
            u"                        verify-ca or verify-full (the server's certificate and\n"
            u"                        its host name checked against --sslrootcert)\n"
            u"  --sslrootcert FILE    the root certificate (PEM) that signed the server's\n"
-           u"                        certificate (an absolute path)\n"
-           u"  --user-dsn            into the user's data sources (~/.odbc.ini or ODBCINI; the\n"
-           u"                        default)\n"
-           u"  --system-dsn          into the system's (/etc/odbc.ini; needs root)\n"
+           u"                        certificate (an absolute path)\n"_qs +
+           where.scopes +
            u"  --check               connect as the programs do and print ok: or failed:\n"
            u"  --help                print this help and exit\n"
            u"  --version             print the version and exit\n\n"
            u"Exit status: 0 done (or the check connected), 1 failed, 2 bad arguments.\n"
            u"See ostravel-dsn(1).\n"_qs;
+}
+
+void Say(FILE* to, const QString& line) {
+    std::fputs((line + u'\n').toLocal8Bit().constData(), to);
+    std::fflush(to);
+}
+
+QString WrittenReport(const DataSourceOptions& o, const QString& where) {
+    QStringList servers;
+    for (const Server& s : o.servers)
+        servers << u"server %1 port %2"_qs.arg(s.host).arg(s.port);
+    return u"ostravel-dsn: wrote the %1 data source %2 in %3: %4, database %5%6"_qs.arg(
+        o.scope == DataSourceOptions::Scope::System ? u"system"_qs : u"user"_qs, kDataSourceName,
+        where, servers.join(u", "_qs), o.database,
+        (o.fronts   ? u", through fronts (PgBouncer and HAProxy)"_qs
+         : o.pooler ? u", through a pooler"_qs
+                    : QString()) +
+            (o.sslMode.isEmpty() ? QString() : u", sslmode "_qs + o.sslMode) +
+            (o.sslRootCert.isEmpty() ? QString() : u", root certificate "_qs + o.sslRootCert));
 }
 
 ParsedArguments ParseArguments(const QStringList& arguments) {
@@ -225,12 +242,19 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
     return {o, {}};
 }
 
+QList<DataSourceKey> DataSourceKeys(const DataSourceOptions& o, const QString& driver) {
+    QList<DataSourceKey> keys = {{u"Description"_qs, u"Ostravel (Orvanto and Quelbrin)"_qs},
+                                 {u"Driver"_qs, driver}};
+    keys << TargetKeys(o);
+    keys << DataSourceKey{u"Database"_qs, o.database} << DataSourceKey{u"CommLog"_qs, u"0"_qs}
+         << DataSourceKey{u"Debug"_qs, u"0"_qs};
+    return keys;
+}
+
 QString DataSourceTemplate(const DataSourceOptions& o) {
-    QStringList lines = {u'[' + kDataSourceName + u']',
-                         u"Description = Ostravel (Orvanto and Quelbrin)"_qs,
-                         u"Driver = "_qs + kDriverName};
-    lines << TargetKeys(o);
-    lines << u"Database = "_qs + o.database << u"CommLog = 0"_qs << u"Debug = 0"_qs;
+    QStringList lines = {u'[' + kDataSourceName + u']'};
+    for (const auto& [key, value] : DataSourceKeys(o, kDriverName))
+        lines << key + u" = "_qs + value;
     return lines.join(u'\n') + u'\n';
 }
 

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
+#include <utility>
 
 inline const QString kDataSourceName = QStringLiteral("varzelia_odbc_dbgrad");
 inline const QString kDriverName = QStringLiteral("PostgreSQL Unicode");
@@ -44,6 +46,16 @@ QString UsageLine();
 // The usage line, every option with what it does, the exit codes (for --help).
 QString HelpText();
 
+// Prints line and a line break on `to` (stdout, stderr) at once.
+void Say(FILE* to, const QString& line);
+// The line that says what was written where (`where`: the file or registry key).
+QString WrittenReport(const DataSourceOptions& options, const QString& where);
+
+// One key of the data source and its value.
+using DataSourceKey = std::pair<QString, QString>;
+// The data source's keys in order, its Driver key's value given: a driver's name in odbc.ini,
+// the driver's file where Windows keeps data sources.
+QList<DataSourceKey> DataSourceKeys(const DataSourceOptions& options, const QString& driver);
 // The data source's section, ready for `odbcinst -i -s -f`.
 QString DataSourceTemplate(const DataSourceOptions& options);
 // The driver's section, ready for `odbcinst -i -d -f`: psqlODBC reads its CommLog and Debug

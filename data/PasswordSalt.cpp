@@ -1,0 +1,7 @@
+#include "data/PasswordSalt.h"
+
+// libxcrypt draws the salt from the kernel's random source (getrandom) when given no bytes of
+// its own.
+QByteArray SaltBytes(int) {
+    return {};
+}
