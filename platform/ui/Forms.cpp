@@ -464,6 +464,11 @@ void TForm::FocusField(QWidget* field) {
     if (!field)
         return;
     TMaskEdit::FocusWithoutRefusal(field);
+    // On a form larger than its screen the field may lie outside the scrolled view: Qt scrolls to
+    // a control reached by Tab, not to one given the focus by code.
+    for (QWidget* w = field->parentWidget(); w; w = w->parentWidget())
+        if (auto* scroller = qobject_cast<QScrollArea*>(w))
+            scroller->ensureWidgetVisible(field);
     if (auto* edit = qobject_cast<QLineEdit*>(field))
         edit->selectAll();
     else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())

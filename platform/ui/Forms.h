@@ -41,8 +41,9 @@ public:
     // Ends the modal showing (mrCancel) and hides the form; on the main window it ends the program.
     void Close();
 
-    // Puts the focus on a field whose text failed and selects its text (before the failure is
-    // shown). A masked edit left by this move does not refuse to be left: one mistake, one box.
+    // Puts the focus on a field whose text failed, scrolls it into view on a scrolled form and
+    // selects its text (before the failure is shown). A masked edit left by this move does not
+    // refuse to be left: one mistake, one box.
     static void FocusField(QWidget* field);
 
     // Shown or not, the form's widgets exist from here on (they may be built late: BuildWidgets).

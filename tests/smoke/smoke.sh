@@ -339,8 +339,9 @@ sector_typed_and_stored() {
     close_form '^Cadastro de Setores'
 }
 
-# type_inmate RG BIRTH-DATE: every field of the inmate form typed in tab order (the three buttons
-# come after "Observações Médicas"); an empty BIRTH-DATE leaves that field as it is.
+# type_inmate RG BIRTH-DATE [GRADE]: every field of the inmate form typed in tab order (the three
+# buttons come after "Observações Médicas"); an empty BIRTH-DATE leaves that field as it is; the
+# danger grade is 3 unless GRADE is given.
 type_inmate() {
     local fields=(
         "$1" "Joao Smoke" M Recife ancora
@@ -351,7 +352,7 @@ type_inmate() {
     local after_buttons=(
         Ze Verdes Preto
         liso # "Característica de Cabelo": not in the list
-        "Maria Smoke" 01022020 01022030 "Diretor Smoke" Pedreiro 3 Cicatriz "$CELL" Nenhuma
+        "Maria Smoke" 01022020 01022030 "Diretor Smoke" Pedreiro "${3:-3}" Cicatriz "$CELL" Nenhuma
     )
     local f first=1
     for f in "${fields[@]}"; do
@@ -469,6 +470,28 @@ forms_on_screen() {
         on_screen "$FORM" "the form '$caption'"
         close_form "$caption"
     done
+}
+
+# A refusal naming the danger grade, which lies off the scrolled view of the inmate form (far
+# right, the focus having ended at the left): the focus goes to it and it is scrolled into view,
+# where a screen reader finds it inside the window; the grade typed over its selected text is
+# stored.
+refusal_scrolls_to_its_field() {
+    local rg scale="${QT_SCALE_FACTOR:-1}"
+    rg=$(printf '%07d' $(($(unique_number) % 10000000)))
+    open_form "click $((528 * scale)) $((28 * scale))" '^Cadastro de Detentos'
+    type_inmate "$rg" 10101990 9 # the focus ends in "Deficiências", at the left
+    xdotool key alt+c
+    answer_box Error
+    activate "$FORM"
+    /usr/bin/python3 "$(dirname "$0")/atspi_in_view.py" Orvanto "Cadastro de Detentos" \
+        "Grau de Periculosidade" >&2 || fail "the refused field is not in view"
+    type_text 2
+    xdotool key alt+c
+    answer_box Orvanto
+    [[ "$(db_value "select grau_periculosidade from ostravel.detento where rg = :'v1'" "$rg")" == 2 ]] ||
+        fail "inmate $rg was not stored with the grade typed after the refusal"
+    close_form '^Cadastro de Detentos'
 }
 
 # set_clipboard TEXT: TEXT becomes the X clipboard, owned by xclip (another program, as a
@@ -869,9 +892,19 @@ both)
     close_quelbrin
     close_orvanto
     ;;
-screen-*)
+screen-1024x768 | screen-1280x1024)
     start_orvanto
     forms_on_screen
+    close_orvanto
+    ;;
+screen-*)
+    # Screens where the inmate form scrolls.
+    start_accessibility
+    seed_locations
+    start_orvanto
+    forms_on_screen
+    register_cell
+    refusal_scrolls_to_its_field
     close_orvanto
     ;;
 *)

@@ -513,6 +513,12 @@ TEST(Form, AFormOffTheScreenIsMovedOntoItAndOneLargerThanTheScreenScrolls) {
             EXPECT_EQ(QApplication::focusWidget(), last);
             const QRect shown(last->mapTo(scroller->viewport(), QPoint()), last->size());
             EXPECT_TRUE(scroller->viewport()->rect().contains(shown));
+            // The focus put back on the first field by code (a refusal that names it) scrolls
+            // back to it.
+            TForm::FocusField(first);
+            EXPECT_EQ(QApplication::focusWidget(), first);
+            const QRect back(first->mapTo(scroller->viewport(), QPoint()), first->size());
+            EXPECT_TRUE(scroller->viewport()->rect().contains(back));
             // And its accelerator still presses it from anywhere in the form.
             int pressed = 0;
             QObject::connect(last, &QAbstractButton::clicked, [&] { ++pressed; });
