@@ -114,8 +114,12 @@ SettingsFiles SettingsFiles::Read() {
             const qsizetype eq = line.indexOf(u'=');
             if (eq < 0 || section.isEmpty())
                 continue;
-            mine.insert(MapKey(section, line.left(eq).trimmed()),
-                        Entry{line.mid(eq + 1).trimmed(), path});
+            // A password is all that follows the "=", a blank at either end included.
+            const QString key = MapKey(section, line.left(eq).trimmed());
+            const QString value = line.mid(eq + 1);
+            mine.insert(key, Entry{key == MapKey(u"database"_qs, u"password"_qs) ? value
+                                                                              : value.trimmed(),
+                                   path});
         }
         const auto password = mine.constFind(MapKey(u"database"_qs, u"password"_qs));
         CheckPermissions(path, password != mine.cend() && !password->value.isEmpty());

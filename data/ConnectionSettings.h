@@ -22,8 +22,10 @@ public:
     static SettingsFiles Read();
 
     // The value of the file read last that has the key; section and key without regard to case.
-    // Values are read literally to the end of the line (blanks around them trimmed): QSettings
-    // would take "," as a list separator and quotes as syntax, and a password may hold both.
+    // Values are read literally to the end of the line: QSettings would take "," as a list
+    // separator and quotes as syntax, and a password may hold both. The blanks around a value
+    // are left out, but for [database] password: it is all that follows the "=", so that a
+    // password may begin or end with a blank, as in OSTRAVEL_DB_PASSWORD.
     std::optional<QString> Value(const QString& section, const QString& key) const;
     // The same, skipping files that give the key an empty value: an empty text when none has one.
     QString NonEmptyValue(const QString& section, const QString& key) const;

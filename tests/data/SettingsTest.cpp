@@ -48,6 +48,31 @@ TEST_F(Settings, TheFileNamedByTheEnvironmentIsReadLiterally) {
     EXPECT_EQ(s.sourceFiles, QStringList{path});
 }
 
+// A password's blanks at either end are its own, as in OSTRAVEL_DB_PASSWORD; the blanks around
+// the user name are not.
+TEST_F(Settings, APasswordKeepsTheBlanksAtItsEndsAndTheUserNameDoesNot) {
+    struct Case {
+        const char* line;
+        QString password;
+    };
+    const Case cases[] = {
+        {"password=trail ", u"trail "_qs},
+        {"password= lead", u" lead"_qs},
+        {"password=  both  ", u"  both  "_qs},
+        {"password =a b", u"a b"_qs},
+        {"password=trail \r", u"trail "_qs}, // a file saved with CRLF line ends
+    };
+    for (const Case& c : cases) {
+        const QString path = WriteFile(dir.filePath(u"c.ini"_qs),
+                                       QByteArray("[database]\nuser =  joana  \n") + c.line + "\n",
+                                       kOwnerOnly);
+        EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
+        const ConnectionSettings s = LoadConnectionSettings();
+        EXPECT_EQ(s.password, c.password) << c.line;
+        EXPECT_EQ(s.userName, u"joana"_qs) << c.line;
+    }
+}
+
 TEST_F(Settings, AFileNamedByTheEnvironmentThatIsMissingFailsTheConnectWithItsName) {
     const QString path = dir.filePath(u"missing.ini"_qs);
     EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
