@@ -1,7 +1,9 @@
 # The server package, ostravel-server (architecture all): the server command, the server side's
 # SQL and the manual page ostravel-server(8), as CPack's component "server"; the desktop package
 # is the component "desktop" (Packaging.cmake). Included by Packaging.cmake before CPack.
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/server/ostravel-server
+# The command with the package's version written in (a checkout's copy reads CMakeLists.txt).
+configure_file(${CMAKE_SOURCE_DIR}/server/ostravel-server ${_out}/server/ostravel-server @ONLY)
+install(PROGRAMS ${_out}/server/ostravel-server
         DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT server)
 # The server side, without the demonstration rows of the development database.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/server/postgresql

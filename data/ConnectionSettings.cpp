@@ -117,9 +117,9 @@ SettingsFiles SettingsFiles::Read() {
             // A password is all that follows the "=", a blank at either end included.
             const QString key = MapKey(section, line.left(eq).trimmed());
             const QString value = line.mid(eq + 1);
-            mine.insert(key, Entry{key == MapKey(u"database"_qs, u"password"_qs) ? value
-                                                                              : value.trimmed(),
-                                   path});
+            mine.insert(
+                key, Entry{key == MapKey(u"database"_qs, u"password"_qs) ? value : value.trimmed(),
+                           path});
         }
         const auto password = mine.constFind(MapKey(u"database"_qs, u"password"_qs));
         CheckPermissions(path, password != mine.cend() && !password->value.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "data/ConnectionSettings.h"
 #include "data/PasswordHash.h"
+#include "data/RootCertificate.h"
 #include "data/ServerVersion.h"
 
 Tdmbd2* dmbd2 = nullptr;
@@ -82,6 +83,7 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
         db.LoginTimeout = s.loginTimeout;
         db.StatementTimeout = s.statementTimeout;
         db.ConnectFailureNote = s.missingPassword;
+        CheckRootCertificate(db.AliasName);
     };
     // A server side older than these programs refuses every use with both versions named; the
     // statement that asks also sets the statement limit (no SET of the driver's own).

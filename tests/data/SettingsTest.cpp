@@ -56,16 +56,14 @@ TEST_F(Settings, APasswordKeepsTheBlanksAtItsEndsAndTheUserNameDoesNot) {
         QString password;
     };
     const Case cases[] = {
-        {"password=trail ", u"trail "_qs},
-        {"password= lead", u" lead"_qs},
-        {"password=  both  ", u"  both  "_qs},
-        {"password =a b", u"a b"_qs},
+        {"password=trail ", u"trail "_qs},     {"password= lead", u" lead"_qs},
+        {"password=  both  ", u"  both  "_qs}, {"password =a b", u"a b"_qs},
         {"password=trail \r", u"trail "_qs}, // a file saved with CRLF line ends
     };
     for (const Case& c : cases) {
-        const QString path = WriteFile(dir.filePath(u"c.ini"_qs),
-                                       QByteArray("[database]\nuser =  joana  \n") + c.line + "\n",
-                                       kOwnerOnly);
+        const QString path =
+            WriteFile(dir.filePath(u"c.ini"_qs),
+                      QByteArray("[database]\nuser =  joana  \n") + c.line + "\n", kOwnerOnly);
         EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
         const ConnectionSettings s = LoadConnectionSettings();
         EXPECT_EQ(s.password, c.password) << c.line;

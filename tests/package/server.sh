@@ -19,6 +19,9 @@ for f in usr/sbin/ostravel-server usr/share/ostravel-server/postgresql/install.s
     [[ -f "$ROOT/$f" ]] || fail "the package has no /$f"
 done
 [[ -x "$ROOT/usr/sbin/ostravel-server" ]] || fail "/usr/sbin/ostravel-server is not executable"
+# It answers --version as the other programs do, without a server.
+out=$(env -u PGHOST PGPORT=1 "$ROOT/usr/sbin/ostravel-server" --version 2>&1) || fail "ostravel-server --version failed: $out"
+[[ "$out" == "ostravel-server $VERSION" ]] || fail "ostravel-server --version said: $out"
 # The templates of a Patroni cluster and its fronts: HAProxy takes its own, the others parse.
 templates="$ROOT/usr/share/ostravel-server/templates"
 out=$(haproxy -c -f "$templates/haproxy.cfg" 2>&1) || fail "haproxy -c refuses the template: $out"
@@ -49,12 +52,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/../server/cluster.sh"
 trap 'stop_own_clusters; cleanup_work' EXIT
 start_own_cluster "$WORK/cluster"
 source "$(dirname "${BASH_SOURCE[0]}")/../server/page.sh"
-commands=$(page_block "$(zcat "$page")" install)
+commands=$(OSTRAVEL_SERVER_COMMAND="$ROOT/usr/sbin/ostravel-server" page_block "$(zcat "$page")" install)
 [[ $(grep -c . <<<"$commands") -ge 3 ]] || die "no installing commands in ostravel-server(8): $commands"
 app_user=$(sed -n 's/^createuser .* \([a-z0-9_]*\)$/\1/p' <<<"$commands")
 [[ -n "$app_user" ]] || die "the page creates no role: $commands"
 password=$(/usr/bin/python3 -c 'import secrets, string; print("".join(secrets.choice(string.ascii_lowercase) for _ in range(7)))')
-PATH="$ROOT/usr/sbin:$PATH" run_block "$commands" "$WORK" "$password" >"$WORK/install.log" 2>&1 ||
+run_block "$commands" "$WORK" "$password" >"$WORK/install.log" 2>&1 ||
     die "the page's commands failed: $(cat "$WORK/install.log")"
 grep -qx "${VERSION%.*}" "$WORK/install.log" || fail "ostravel-server version did not print ${VERSION%.*}: $(cat "$WORK/install.log")"
 

@@ -12,7 +12,7 @@ readonly SRC="$1" WORKER="$2" VERSION="${3%.*}"
 PAGE=$(cat "$SRC/packaging/man/ostravel-server.8.in")
 trap 'stop_own_clusters; rm -rf "$TEST_TMP"' EXIT
 chmod 755 "$TEST_TMP"
-export PATH="$SRC/server:$PATH"
+export OSTRAVEL_SERVER_COMMAND="$SRC/server/ostravel-server"
 PW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
 WORK="$TEST_TMP/work"
 mkdir "$WORK"
@@ -69,6 +69,14 @@ expect_equal "each psychological record still linked to its inmate" "D11:ficha d
 # The logins, with their passwords, and the programs' work on the restored database.
 own_login estacao07 "$PW"
 expect_equal "estacao07 logs in to the restored database" estacao07 "$(login_sql -c 'select session_user' 2>&1)"
+# Kept out of the new cluster's other databases, and no temporary table anywhere, as after the
+# install.
+expect_equal "estacao07 is refused by the restored cluster's database postgres" 1 \
+    "$(login_sql -d postgres -c 'select 1' 2>&1 | grep -c 'permission denied for database "postgres"' || true)"
+expect_equal "estacao07 makes no temporary table in the restored database" 1 \
+    "$(login_sql -c 'create temporary table t (x int)' 2>&1 | grep -c 'permission denied to create temporary tables in database "ostravel"' || true)"
+expect_equal "PUBLIC may connect nowhere in the restored cluster but template0" "template0" \
+    "$(own_sql postgres -c "select string_agg(datname, ',' order by datname) from pg_database where has_database_privilege('public', oid, 'CONNECT')")"
 own_login ulmar42 "$PW"
 expect_equal "the lookups read the restored rows" "2342108,4815162,F11,F12|11,12,70|11,12" \
     "$(login_sql -c "select (select string_agg(rg, ',' order by rg) from funcionario),

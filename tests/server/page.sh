@@ -3,9 +3,15 @@
 # the page's '.\" run: NAME' and '.\" end' lines.
 
 # page_block PAGE NAME: the commands of block NAME in the page's source text PAGE, with groff's
-# \- and \e read as - and \.
+# \- and \e read as - and \. The page names the command by its installed path: it runs
+# OSTRAVEL_SERVER_COMMAND instead (the checkout's or the unpacked package's; unset, the installed
+# one). Run by another user than root, the commands given as root run as that user.
 page_block() {
-    sed -n "/^\\.\\\\\" run: $2\$/,/^\\.\\\\\" end\$/{/^\\.\\\\\"/d;p}" <<<"$1" | sed -e 's/\\-/-/g' -e 's/\\e/\\/g'
+    local commands
+    commands=$(sed -n "/^\\.\\\\\" run: $2\$/,/^\\.\\\\\" end\$/{/^\\.\\\\\"/d;p}" <<<"$1" | sed -e 's/\\-/-/g' -e 's/\\e/\\/g')
+    commands=${commands//\/usr\/sbin\/ostravel-server/${OSTRAVEL_SERVER_COMMAND:-/usr/sbin/ostravel-server}}
+    [[ $(id -u) -eq 0 ]] || commands=${commands//runuser -u postgres -- /}
+    printf '%s\n' "$commands"
 }
 
 # run_block COMMANDS DIR PASSWORD: runs the commands with bash -e in DIR, as the superuser that

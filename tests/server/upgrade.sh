@@ -209,7 +209,7 @@ $out
 $("$COMMAND" version --database treino)"
 dump pg_dump --create -d ostravel >"$TEST_TMP/production-before"
 # The command as ostravel-server(8) prints it.
-out=$(PATH="$SRC/server:$PATH" run_block "$(page_block "$(cat "$SRC/packaging/man/ostravel-server.8.in")" move)" \
+out=$(OSTRAVEL_SERVER_COMMAND=$COMMAND run_block "$(OSTRAVEL_SERVER_COMMAND=$COMMAND page_block "$(cat "$SRC/packaging/man/ostravel-server.8.in")" move)" \
     "$TEST_TMP" "" 2>&1) || fail "upgrade of the training database to roles of its own: $out"
 expect_equal "the training database's upgrade says what it did" \
     "ostravel-server: upgraded database treino from version ${first% *} to $VERSION

@@ -5,6 +5,10 @@
 # sslmode verify-full: the check says encrypted, the data module registers and every one of its
 # connections is encrypted; a connection without TLS is refused, and so are a host name the
 # certificate does not name and a root that did not sign it, with the reason in the log line.
+# Each installation has its line (production and training), and a training line of the first
+# release admits its login again once the page's command names the new group. A root
+# certificate a clerk cannot read, or a key in its place, is refused before connecting with the
+# file named; a password with blanks at its ends reads from the settings file.
 # The page's example names are replaced by the test's: db.example.org by localhost, the
 # server's network and address by 127.0.0.1, Debian's cluster folder by the test's, its restart
 # by pg_ctl's.
@@ -14,8 +18,8 @@ source "$SRC/tests/server/cluster.sh"
 source "$SRC/tests/server/page.sh"
 trap 'stop_own_clusters; rm -rf "$TEST_TMP"' EXIT
 chmod 755 "$TEST_TMP"
-PATH="$SRC/server:$(dirname "$DSN_TOOL"):$PATH"
-export PATH
+PATH="$(dirname "$DSN_TOOL"):$PATH"
+export PATH OSTRAVEL_SERVER_COMMAND="$SRC/server/ostravel-server"
 PAGE=$(cat "$SRC/packaging/man/ostravel-server.8.in")
 PW=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom) | head -c 12)
 WORK="$TEST_TMP/work"
@@ -30,7 +34,14 @@ own_sql postgres -c "alter system set log_connections = on" -c "select pg_reload
 
 # block NAME: the page's block with the test's names, run in WORK.
 own_restart() { as_server "$PGBIN/pg_ctl" -D "$DATA" -l "$DATA/server.log" -w -t 120 restart >/dev/null; }
-export -f own_restart as_server
+# A reload, waited for: the server has read its files again once its load time has changed.
+own_reload() {
+    local before
+    before=$(own_sql postgres -c 'select pg_conf_load_time()')
+    as_server "$PGBIN/pg_ctl" -D "$DATA" reload >/dev/null
+    until [[ "$(own_sql postgres -c 'select pg_conf_load_time()')" != "$before" ]]; do sleep 0.1; done
+}
+export -f own_restart own_reload as_server own_sql
 export PGBIN DATA
 block() {
     local commands
@@ -39,7 +50,8 @@ block() {
     commands=$(sed -e "s/--server db\.example\.org /--server localhost:$OWN_PORT /" -e 's/db\.example\.org/localhost/g' -e 's/192\.168\.10\.5/127.0.0.1/g' \
         -e 's|192\.168\.10\.0/24|127.0.0.1/32|g' -e "s|/etc/postgresql/15/main|$DATA|g" \
         -e 's|^systemctl restart postgresql@15-main$|own_restart|' \
-        -e "s|/etc/ostravel/root.crt|$WORK/root.crt|g" <<<"$commands")
+        -e 's|^systemctl reload postgresql@15-main$|own_reload|' \
+        -e "s|/etc/ostravel/|$WORK/etc-ostravel/|g" <<<"$commands")
     [[ $(id -u) -eq 0 ]] || commands=${commands//install -o postgres -g postgres/install}
     run_block "$commands" "$WORK" "$PW" >"$WORK/$1.out" 2>&1 || fail "the page's $1 commands: $(cat "$WORK/$1.out")"
 }
@@ -50,7 +62,31 @@ expect_equal "the server runs with TLS" "on" "$(own_sql postgres -c 'show ssl')"
 # The installation and its login, as the page's INSTALLING does it.
 createuser_out=$(printf '%s\n%s\n' "$PW" "$PW" | setsid -w createuser --login --pwprompt ulmar42 2>&1) ||
     fail "createuser: $createuser_out"
-ostravel-server install --database ostravel --login ulmar42 >/dev/null || fail "ostravel-server install"
+"$OSTRAVEL_SERVER_COMMAND" install --database ostravel --login ulmar42 >/dev/null || fail "ostravel-server install"
+createuser_out=$(printf '%s\n%s\n' "$PW" "$PW" | setsid -w createuser --login --pwprompt treino01 2>&1) ||
+    fail "createuser: $createuser_out"
+"$OSTRAVEL_SERVER_COMMAND" install --database treino --login treino01 >/dev/null || fail "ostravel-server install --database treino"
+# tls_psql LOGIN DB: the first error of a login's query over TLS, or "ok".
+tls_psql() {
+    PGPASSWORD=$PW "$PGBIN/psql" -X -w -q -A -t "host=localhost port=$OWN_PORT dbname=$2 user=$1 sslmode=verify-full sslrootcert=$WORK/root.crt" \
+        -c 'select 1' 2>&1 | sed -n 's/^.*FATAL:  //p; s/^1$/ok/p' | head -n 1
+}
+while IFS='|' read -r login db expected; do
+    expect_equal "$login to $db over TLS" "$expected" "$(tls_psql "$login" "$db")"
+done <<EOF
+treino01|treino|ok
+ulmar42|ostravel|ok
+treino01|ostravel|no pg_hba.conf entry for host "127.0.0.1", user "treino01", database "ostravel", SSL encryption
+EOF
+# A training line of the first release names the group that the upgrade moves it from: the
+# training login is refused until the page's command names its new group.
+as_server sed -i 's/^hostssl treino +treino_app /hostssl treino +ostravel_app /' "$DATA/pg_hba.conf"
+own_reload
+expect_equal "a 1.0 training line admits no training login" \
+    'no pg_hba.conf entry for host "127.0.0.1", user "treino01", database "treino", SSL encryption' \
+    "$(tls_psql treino01 treino)"
+block hba-move
+expect_equal "the page's command gives the training line its new group" ok "$(tls_psql treino01 treino)"
 
 # A root of another site, which did not sign the server's certificate.
 openssl req -new -x509 -days 2 -nodes -subj "/CN=Another root" -keyout "$WORK/other.key" \
@@ -73,8 +109,54 @@ block tls-workstation
 [[ "$(tail -n 1 "$WORK/tls-workstation.out")" =~ ^ok:\ varzelia_odbc_dbgrad\ connects\ as\ ulmar42\ and\ reads\ the\ lookups\;\ server\ side\ 1\.1\;\ encrypted\ \(TLSv1\.[23],\ [A-Z0-9_-]+\)$ ]] ||
     fail "the check over TLS said: $(cat "$WORK/tls-workstation.out")"
 grep -qx 'SSLMode=verify-full' <(sed 's/ *= */=/' "$ODBCINI") &&
-    grep -qx "pqopt=sslrootcert=$WORK/root.crt" <(sed 's/ *= */=/' "$ODBCINI") ||
+    grep -qx "pqopt=sslrootcert=$WORK/etc-ostravel/root.crt" <(sed 's/ *= */=/' "$ODBCINI") ||
     fail "the data source does not read back with SSLMode and sslrootcert: $(cat "$ODBCINI")"
+expect_equal "the page installs the root certificate readable by every user" 644 "$(stat -c %a "$WORK/etc-ostravel/root.crt")"
+
+# A clerk's user meets the root certificate as the administrator left it. As root the test is
+# that clerk as the user nobody, with a settings file of its own; another user makes the file
+# unreadable to itself (mode 000). Mode 600, owned by root (the certificates' umask), and a key in
+# place of the certificate are refused before connecting, naming the file and the fix.
+clerk_check() {
+    if [[ $(id -u) -eq 0 ]]; then
+        mkdir -p "$WORK/clerk"
+        install -o nobody -m 600 "$WORK/connection.ini" "$WORK/clerk/connection.ini"
+        runuser -u nobody -- env HOME="$WORK/clerk" OSTRAVEL_CONFIG="$WORK/clerk/connection.ini" "$DSN_TOOL" --check 2>&1
+    else
+        "$DSN_TOOL" --check 2>&1
+    fi
+}
+chmod a+r "$ODBCINI" "$ODBCSYSINI/odbcinst.ini"
+unreadable=600 reader=nobody
+[[ $(id -u) -eq 0 ]] || unreadable=000 reader=$(id -un)
+chmod "$unreadable" "$WORK/etc-ostravel/root.crt"
+out=$(clerk_check) && fail "the check with a root certificate the clerk cannot read passed: $out"
+expect_equal "a root certificate the clerk cannot read: the check's line" \
+    "failed: varzelia_odbc_dbgrad as ulmar42: SQLSTATE 08001, native 0: The root certificate $WORK/etc-ostravel/root.crt that the data source varzelia_odbc_dbgrad names (sslrootcert) cannot be read by $reader (Permission denied, mode 0$unreadable, owner root): install it readable by every user, with install -m 644 root.crt $WORK/etc-ostravel/root.crt" \
+    "$out"
+chmod 644 "$WORK/etc-ostravel/root.crt"
+out=$(clerk_check) || fail "the clerk's check with the root certificate of mode 644: $out"
+[[ "$out" == "ok: varzelia_odbc_dbgrad connects as ulmar42 "*"encrypted"* ]] || fail "the clerk's check said: $out"
+cp "$WORK/etc-ostravel/root.crt" "$WORK/root.crt.kept"
+cp "$WORK/root.key" "$WORK/etc-ostravel/root.crt"
+chmod 644 "$WORK/etc-ostravel/root.crt"
+out=$("$WORKER" 9 0 1 </dev/null 2>&1) || true
+expect_equal "a key in place of the root certificate: the registration's log line" 1 \
+    "$(grep -c "ostravel.settings: .*SQLSTATE 08001, native 0: The root certificate $WORK/etc-ostravel/root.crt that the data source varzelia_odbc_dbgrad names (sslrootcert) holds no certificate" <<<"$out" || true)"
+cp "$WORK/root.crt.kept" "$WORK/etc-ostravel/root.crt"
+
+# A password that begins and ends with a blank reads from the settings file as it does from
+# OSTRAVEL_DB_PASSWORD.
+own_sql postgres -c "create role espacos login password ' lead trail '" >/dev/null
+"$OSTRAVEL_SERVER_COMMAND" install --database ostravel --login espacos >/dev/null || fail "install --login espacos"
+(
+    umask 077
+    printf '[database]\nuser=espacos\npassword= lead trail \n' >"$WORK/blanks.ini"
+)
+out=$(OSTRAVEL_CONFIG="$WORK/blanks.ini" "$DSN_TOOL" --check 2>&1) || true
+[[ "$out" == "ok: varzelia_odbc_dbgrad connects as espacos "* ]] || fail "a password with blanks at its ends from the file: $out"
+out=$(OSTRAVEL_CONFIG="$WORK/blanks.ini" OSTRAVEL_DB_PASSWORD=' lead trail ' "$DSN_TOOL" --check 2>&1) || true
+[[ "$out" == "ok: varzelia_odbc_dbgrad connects as espacos "* ]] || fail "the same password from the environment: $out"
 
 # The data module registers over it, every connection of the login encrypted.
 connections_before=$( (grep 'connection authorized: user=ulmar42' "$DATA/server.log" || true) | wc -l)
