@@ -32,9 +32,10 @@ set(CPACK_DEBIAN_SERVER_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_SERVER_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION database)
-# psql runs the SQL; pgcrypto is in PostgreSQL's contrib, which postgresql-15 and later provide.
+# psql runs the SQL, from the client alone: the command may run on a host that only reaches the
+# server. pgcrypto is the server's (Debian's postgresql-15 ships it); install checks for it there.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS
-    "python3, postgresql-client (>= 15) | postgresql-client-15, postgresql-contrib (>= 15) | postgresql-contrib-15")
+    "python3, postgresql-client (>= 15) | postgresql-client-15")
 set(CPACK_COMPONENT_SERVER_DESCRIPTION
     "server side of Orvanto and Quelbrin for PostgreSQL
 The tables, stored functions and rights that the data-entry programs Orvanto

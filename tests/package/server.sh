@@ -10,7 +10,7 @@ readonly VERSION="$2"
 [[ "$(basename "$DEB")" == "ostravel-server_${VERSION}_all.deb" ]] || fail "the package is named $(basename "$DEB")"
 [[ "$(dpkg-deb -f "$DEB" Architecture)" == all ]] || fail "architecture $(dpkg-deb -f "$DEB" Architecture)"
 depends=$(dpkg-deb -f "$DEB" Depends)
-expect_depends="python3, postgresql-client (>= 15) | postgresql-client-15, postgresql-contrib (>= 15) | postgresql-contrib-15"
+expect_depends="python3, postgresql-client (>= 15) | postgresql-client-15"
 [[ "$depends" == "$expect_depends" ]] || fail "Depends: $depends"
 for f in usr/sbin/ostravel-server usr/share/ostravel-server/postgresql/install.sql \
     usr/share/ostravel-server/postgresql/load.sql usr/share/ostravel-server/postgresql/upgrade/1.0--1.1.sql \
