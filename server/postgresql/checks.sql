@@ -60,6 +60,9 @@ BEGIN
             v_grupo := v_tinha_grupo;
         END IF;
     END IF;
+    IF v_atual = '' AND NOT EXISTS (SELECT 1 FROM pg_available_extensions WHERE name = 'pgcrypto') THEN
+        RAISE EXCEPTION 'the server has no extension pgcrypto, which the server side needs (bcrypt for the users'' passwords): install PostgreSQL''s contrib modules on the server (in Debian''s postgresql-15 package; postgresql-contrib elsewhere)';
+    END IF;
     IF v_atual = '' AND (SELECT pg_encoding_to_char(encoding) FROM pg_database
                           WHERE datname = v_banco) <> 'UTF8' THEN
         RAISE EXCEPTION 'the database "%" has the encoding %, and the server side needs UTF8 (names of every alphabet): install into a new database, which ostravel-server install creates in UTF8, or make one with: createdb --encoding UTF8 --template template0 NAME',

@@ -20,6 +20,10 @@ SELECT format('ALTER DATABASE %I SET search_path = ostravel', current_database()
 SELECT format('ALTER DATABASE %I SET idle_in_transaction_session_timeout = %L',
               current_database(), '10s') \gexec
 SELECT format('ALTER DATABASE %I SET temp_file_limit = %L', current_database(), '100MB') \gexec
+-- The superuser who installs and upgrades keeps no idle limit here: an upgrade's refusal asks for
+-- rows to be corrected by hand, in a transaction that may wait while the administrator looks.
+SELECT format('ALTER ROLE %I IN DATABASE %I SET idle_in_transaction_session_timeout = 0',
+              current_user, current_database()) \gexec
 
 -- Large objects: PUBLIC may create, write and remove them by default, and a login that owns one
 -- cannot be dropped. The application uses none.

@@ -3,10 +3,15 @@
 # leaves no database or role behind.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 N=$(unique_number)
-trap 'for db in vazio_$N ascii_$N latin1_$N; do
-          admin_sql -d "service=admin dbname=postgres" -c "drop database if exists $db" >/dev/null 2>&1 || true
-      done
-      rm -rf "$TEST_TMP"' EXIT
+cleanup() {
+    local db
+    for db in vazio_$N ascii_$N latin1_$N; do
+        admin_sql -d "service=admin dbname=postgres" -c "drop database if exists $db" >/dev/null 2>&1 || true
+    done
+    [[ $(type -t stop_own_clusters) != function ]] || stop_own_clusters
+    rm -rf "$TEST_TMP"
+}
+trap cleanup EXIT
 # An empty database, and two of other encodings than UTF8, as createdb -E makes them.
 admin_sql -d "service=admin dbname=postgres" -c "create database vazio_$N" \
     -c "create database ascii_$N encoding 'SQL_ASCII' template template0 locale 'C'" \
@@ -35,4 +40,23 @@ expect_equal "the databases of other encodings hold no server side" "none|none" 
 expect_equal "no database or role left behind" "0|0" \
     "$(admin_sql -d "service=admin dbname=postgres" -c "select (select count(*) from pg_database where datname = 'nova_$N'),
                                                                (select count(*) from pg_roles where rolname in ('a_$N', 'b_$N', 'outro_$N') or rolname like 'nova\_$N%' or rolname ~ '^(ascii|latin1)_$N')")"
+
+# A server without pgcrypto (PostgreSQL without its contrib modules): the same server's programs
+# with an extension folder that lacks it, in a cluster of the test's own.
+source "$(dirname "${BASH_SOURCE[0]}")/cluster.sh"
+chmod 755 "$TEST_TMP"
+BARE="$TEST_TMP/pg/usr/lib/postgresql/15" SHARE="$TEST_TMP/pg/usr/share/postgresql/15"
+mkdir -p "$BARE" "$SHARE/extension"
+cp -a "$PGBIN" "$BARE/bin"
+ln -s "$(dirname "$PGBIN")/lib" "$BARE/lib"
+for f in /usr/share/postgresql/15/* /usr/share/postgresql/15/extension/*; do
+    case "$f" in */extension | */pgcrypto*) ;; */extension/*) ln -s "$f" "$SHARE/extension/" ;; *) ln -s "$f" "$SHARE/" ;; esac
+done
+PGBIN="$BARE/bin" start_own_cluster "$TEST_TMP/bare"
+rc=0
+out=$("$(dirname "${BASH_SOURCE[0]}")/../../server/ostravel-server" install 2>&1) || rc=$?
+expect_equal "install on a server without pgcrypto: exit code and reason" "1
+ostravel-server: install failed, nothing changed: the server has no extension pgcrypto, which the server side needs (bcrypt for the users' passwords): install PostgreSQL's contrib modules on the server (in Debian's postgresql-15 package; postgresql-contrib elsewhere)" "$rc
+$out"
+expect_equal "and leaves no database behind" 0 "$(own_sql postgres -c "select count(*) from pg_database where datname = 'ostravel'")"
 finish

@@ -48,6 +48,9 @@ expect_equal "the training login is kept out of production" 1 \
     "$(login_sql -c 'select 1' 2>&1 | grep -c 'permission denied for database "ostravel"' || true)"
 own_login estacao07 "$PW"
 login_sql -c "select spcadlocalizacao(70, 'Estação 07')" >/dev/null || fail "estacao07 cannot register"
+# The idle limit ends a clerk's transaction left open, not the administrator's own.
+expect_equal "the idle limit in the installation: the login's, the superuser's who installed" "10s|0" \
+    "$(login_sql -c 'show idle_in_transaction_session_timeout')|$(own_sql ostravel -c 'show idle_in_transaction_session_timeout')"
 own_login ulmar42 "$PW"
 register_rows 1
 rows >"$TEST_TMP/rows-backed-up"
