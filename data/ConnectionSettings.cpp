@@ -1,10 +1,9 @@
 #include "data/ConnectionSettings.h"
 
-#include "data/FilePermissions.h"
+#include "data/SettingsPlatform.h"
 #include "platform/db/DBTables.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
@@ -17,26 +16,11 @@ QString MapKey(const QString& section, const QString& key) {
     return section.toLower() + u'\n' + key.toLower();
 }
 
-QString OctalMode(int mode) {
-    return u"%1"_qs.arg(mode, 4, 8, QChar(u'0'));
-}
-
 // Another user who may write the file chooses the login of whoever reads it; one who may read it
-// learns the password. libpq refuses a password file with any group or other bit alike.
+// learns the password.
 void CheckPermissions(const QString& path, bool holdsPassword) {
-    const int mode = FileMode(path);
-    if (mode < 0)
-        return;
-    if (holdsPassword && (mode & 077) != 0)
-        throw EDBEngineError(u"The settings file %1 holds the database password but its group or "
-                             u"other users have rights to it (mode %2); restrict it with: "
-                             u"chmod 600 %1"_qs.arg(path, OctalMode(mode)),
-                             QStringLiteral("28000"));
-    if ((mode & 022) != 0)
-        throw EDBEngineError(
-            u"The settings file %1 may be changed by its group or other users "
-            u"(mode %2); restrict it with: chmod go-w %1"_qs.arg(path, OctalMode(mode)),
-            QStringLiteral("28000"));
+    if (const std::optional<QString> refusal = SettingsFileRefusal(path, holdsPassword))
+        throw EDBEngineError(*refusal, QStringLiteral("28000"));
 }
 
 // A time limit in whole seconds. Without a limit the program would wait for a server that
@@ -84,12 +68,7 @@ SettingsFiles SettingsFiles::Read() {
                 u"The settings file %1 named by OSTRAVEL_CONFIG does not exist"_qs.arg(path),
                 QStringLiteral("HY000"));
     } else {
-        // The user's folder first, then the system's in their order of importance.
-        const QStringList folders =
-            QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-        for (const QString& folder : folders)
-            files.searched.prepend(folder + u'/' + kFileName);
-        files.searched.removeDuplicates();
+        files.searched = SettingsFileLocations(kFileName);
     }
     for (const QString& path : files.searched) {
         if (!QFile::exists(path))
@@ -174,12 +153,4 @@ ConnectionSettings LoadConnectionSettings() {
     if (s.password.isEmpty())
         s.missingPassword = MissingPassword(files);
     return s;
-}
-
-QString SettingsHelp() {
-    return u"Settings ([database] user, password, login_timeout, statement_timeout):\n"
-           u"  ~/.config/ostravel/connection.ini over /etc/xdg/ostravel/connection.ini, key by "
-           u"key,\n"
-           u"  or the one file OSTRAVEL_CONFIG names; OSTRAVEL_DB_USER and OSTRAVEL_DB_PASSWORD\n"
-           u"  over both. A file with a password must have mode 600.\n"_qs;
 }

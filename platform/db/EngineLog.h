@@ -3,8 +3,8 @@
 // One line for every engine error and every settings problem, under one of Qt's logging
 // categories (QT_LOGGING_RULES="ostravel.*=false" silences them): on standard error as
 // "PROGRAM[PID]: CATEGORY: ...", and to the system log through syslog(3) with the program's name
-// and process id. The dialogs stay as they are; the line is where an administrator finds the
-// reason.
+// and process id (on Windows the Event Log: platform/db/SystemLog.h). The dialogs stay as they
+// are; the line is where an administrator finds the reason.
 
 #include "platform/db/EngineError.h"
 

@@ -1,0 +1,36 @@
+# The Windows build's tests (scripts/windows), run by ctest under Wine: the test executables
+# through CMAKE_CROSSCOMPILING_EMULATOR (tests/windows/wine-run.sh), each in the Wine prefix of
+# this build folder, which the fixture test wine_prefix makes; Qt's and MinGW's DLLs found
+# through WINEPATH.
+
+# GoogleTest built for Windows from the sources Debian's googletest package installs, without our
+# warnings (it names its targets GTest::gtest and GTest::gtest_main itself).
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "")
+
+# The areas of tests/ that do not run under Wine (tests/windows/README.md says why).
+set(OSTRAVEL_WINE_NOT_RUN bench cluster devdb fuzz lint package sanitizer server smoke tools
+                          data forms/faults forms/outcome forms/secrets)
+
+# MinGW's runtime DLLs (libstdc++, libgcc_s, winpthread) and Qt's, for WINEPATH.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                OUTPUT_VARIABLE _ostravel_libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(_ostravel_gcc_dlls "${_ostravel_libstdcxx}" DIRECTORY)
+get_filename_component(_ostravel_qt_bin "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}" ABSOLUTE)
+# The libraries of scripts/windows.d/ keep their DLLs in the bin folder of their prefix.
+set(_ostravel_dlls "${_ostravel_gcc_dlls}:/usr/${MINGW_TRIPLET}/lib:${_ostravel_qt_bin}")
+foreach(prefix ${CMAKE_PREFIX_PATH})
+  string(APPEND _ostravel_dlls ":${prefix}/bin")
+endforeach()
+set(OSTRAVEL_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
+# Added to every test's environment by ostravel_add_test.
+set(OSTRAVEL_WINE_TEST_ENV
+    "WINEPREFIX=${OSTRAVEL_WINE_PREFIX}"
+    "OSTRAVEL_WINE_DLLS=${_ostravel_dlls}")
+
+add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/wine-run.sh --prefix)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP ostravel_wine TIMEOUT 300
+                     ENVIRONMENT "${OSTRAVEL_WINE_TEST_ENV}")

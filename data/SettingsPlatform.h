@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What differs by platform in the settings files: where they live and which rights they may
+// have. One implementation each: SettingsPlatformPosix.cpp (the XDG folders, the mode bits) and
+// SettingsPlatformWindows.cpp (%PROGRAMDATA% and %APPDATA%, the file's ACL).
+
+// The files named fileName ("ostravel/connection.ini") read when no file is named on purpose,
+// the lowest precedence first: the system's, then the user's.
+QStringList SettingsFileLocations(const QString& fileName);
+
+// Why the file's rights refuse it, with the command that fixes them, or nothing: another user
+// who may change the file chooses the login of whoever reads it, one who may read a file that
+// holds the database password (holdsPassword) learns it. A file whose rights cannot be read is
+// not refused here (opening it fails, or it is not there).
+std::optional<QString> SettingsFileRefusal(const QString& path, bool holdsPassword);
