@@ -20,8 +20,9 @@ constexpr int kSaltBytes = 16;
 
 QString BcryptHash(const QString& password) {
     const QByteArray salt = SaltBytes(kSaltBytes);
+    // The prefix $2a$ is the one the server's pgcrypto knows: its crypt() verifies the hash.
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn("$2b$", kCost, salt.isEmpty() ? nullptr : salt.constData(),
+    if (!crypt_gensalt_rn("$2a$", kCost, salt.isEmpty() ? nullptr : salt.constData(),
                           int(salt.size()), setting, sizeof setting))
         throw Exception(QStringLiteral("bcrypt: no salt could be made (%1)")
                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -39,6 +40,6 @@ QString BcryptHash(const QString& password) {
 }
 
 bool IsBcryptHash(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^\\$2b\\$12\\$[./A-Za-z0-9]{53}$"));
+    static const QRegularExpression shape(QStringLiteral("^\\$2[ab]\\$12\\$[./A-Za-z0-9]{53}$"));
     return shape.match(text).hasMatch();
 }

@@ -134,8 +134,7 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
                   {u"select count(*) from ostravel.usuario where login = ? or nome = ?"_qs,
                    {p == 0 ? QString(u"-"_qs) : login, p == 0 ? u"Nome "_qs + key : u"-"_qs}},
                   {u"select count(*) from ostravel.usuario where login = ? and nome = ? and "
-                   u"pgcrypto.crypt(?, overlay(senha_hash placing '$2a$' from 1)) = "
-                   u"overlay(senha_hash placing '$2a$' from 1)"_qs,
+                   u"pgcrypto.crypt(?, senha_hash) = senha_hash"_qs,
                    values});
             m.spCadLogin->Param(0).SetAsString(QString()); // the next call assigns all again
         }

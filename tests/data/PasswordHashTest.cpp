@@ -1,5 +1,7 @@
 // The password's hash is made on the workstation: bcrypt of cost 12 with a fresh salt each time,
-// which the system's crypt library verifies, for any text a clerk can type.
+// under the prefix $2a$ that the server's pgcrypto knows, which the system's crypt library
+// verifies, for any text a clerk can type. (The server's own crypt() is tried on users registered
+// through the form: tests/forms/login.)
 #include "data/PasswordHash.h"
 
 #include <QByteArray>
@@ -12,11 +14,15 @@
 
 namespace {
 
-bool Verifies(const QString& password, const QString& hash) {
+QByteArray Crypt(const QString& password, const QByteArray& setting) {
     auto data = std::make_unique<crypt_data>();
-    const QByteArray setting = hash.toLatin1();
     const char* again = crypt_r(password.toUtf8().constData(), setting.constData(), data.get());
-    return again && setting == again;
+    return again ? QByteArray(again) : QByteArray();
+}
+
+bool Verifies(const QString& password, const QString& hash) {
+    const QByteArray setting = hash.toLatin1();
+    return Crypt(password, setting) == setting;
 }
 
 TEST(PasswordHash, EachHashHasTheServersShapeAFreshSaltAndVerifiesOnlyItsPassword) {
@@ -25,19 +31,24 @@ TEST(PasswordHash, EachHashHasTheServersShapeAFreshSaltAndVerifiesOnlyItsPasswor
         SCOPED_TRACE(password.toStdString());
         const QString first = BcryptHash(password), second = BcryptHash(password);
         EXPECT_TRUE(IsBcryptHash(first)) << first.toStdString();
-        EXPECT_TRUE(first.startsWith(QStringLiteral("$2b$12$")));
+        EXPECT_TRUE(first.startsWith(QStringLiteral("$2a$12$")));
         EXPECT_NE(first, second);
         EXPECT_TRUE(Verifies(password, first));
         EXPECT_TRUE(Verifies(password, second));
         EXPECT_FALSE(Verifies(password + QStringLiteral("x"), first));
         EXPECT_FALSE(first.contains(password));
+        // The server stores a hash that came as $2b$ under $2a$: the same hash of the same text.
+        QString asB = first;
+        asB.replace(0, 4, QStringLiteral("$2b$"));
+        EXPECT_TRUE(IsBcryptHash(asB));
+        EXPECT_EQ(Crypt(password, asB.toLatin1()).mid(4), asB.toLatin1().mid(4));
     }
 }
 
 TEST(PasswordHash, OnlyTheServersShapeCountsAsAHash) {
     const QString good = BcryptHash(QStringLiteral("abc"));
     QString otherPrefix = good, otherCost = good;
-    otherPrefix.replace(0, 4, QStringLiteral("$2a$"));
+    otherPrefix.replace(0, 4, QStringLiteral("$2y$"));
     otherCost.replace(4, 2, QStringLiteral("10"));
     for (const QString& text :
          {QString(), QStringLiteral("abc"), otherPrefix, otherCost, good.chopped(1),

@@ -10,20 +10,27 @@ secret() {
     s=$(LC_ALL=C tr -dc 'a-z' < <(head -c 400 /dev/urandom))
     echo "$1${s:0:6}"
 }
-# The workstation sends the bcrypt hash; the server stores it as it came.
+# The workstation sends the bcrypt hash under either prefix of the algorithm; the server stores it
+# under $2a$, the one pgcrypto's crypt() knows, and so verifies it the standard way.
 PW1=$(secret q)
+HASH_XYZ_2A="\$2a\$${HASH_XYZ:4}"
 expect_equal "two users registered" "" \
-    "$(app_error <<<"select splogin('a$n', 'Ana', '$HASH_ABC'); select splogin('b$n', 'Bia', '$HASH_XYZ');")"
-expect_equal "the hash is stored as sent" "$HASH_ABC" \
-    "$(admin_sql -c "select senha_hash from usuario where login = 'a$n'")"
-# pgcrypto reads the same algorithm under the older prefix $2a$.
+    "$(app_error <<<"select splogin('a$n', 'Ana', '$HASH_ABC'); select splogin('b$n', 'Bia', '$HASH_XYZ_2A');")"
+expect_equal "the hashes are stored under \$2a\$" "\$2a\$${HASH_ABC:4}|$HASH_XYZ_2A" \
+    "$(admin_sql -c "select string_agg(senha_hash, '|' order by login) from usuario where login in ('a$n', 'b$n')")"
 verify() { # login password -> t/f
     admin_sql <<<"\set pw '$2'
-select pgcrypto.crypt(:'pw', h) = h from (select overlay(senha_hash placing '\$2a\$' from 1) h
-                                            from usuario where login = '$1') s"
+select pgcrypto.crypt(:'pw', senha_hash) = senha_hash from usuario where login = '$1'"
 }
-expect_equal "the stored hash verifies its password" "t" "$(verify "a$n" abc)"
-expect_equal "the stored hash refuses another password" "f" "$(verify "a$n" xyz)"
+while IFS='|' read -r login password expected; do
+    expect_equal "pgcrypto's crypt() on $login's stored hash with $password" "$expected" \
+        "$(verify "$login$n" "$password")"
+done <<CASES
+a|abc|t
+a|xyz|f
+b|xyz|t
+b|abc|f
+CASES
 expect_equal "the user's name and audit columns" "Bia|$APP_USER" \
     "$(admin_sql -c "select nome, cadastrado_por from usuario where login = 'b$n'")"
 

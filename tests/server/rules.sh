@@ -25,9 +25,9 @@ OK_BIRTH="'1990-05-17 00:00:00'"
 OK_ENTRY="'2021-03-02 00:00:00'"
 app_sql >/dev/null <<<"$(detento "$D" "$OK_BIRTH" "$OK_ENTRY" NULL T1 "$C") select splogin('$U', 'Usuário', '$HASH_ABC');"
 
-HASH_2A="\$2a\$${HASH_ABC:4}"                                          # another prefix
+HASH_2Y="\$2y\$${HASH_ABC:4}"                                          # another prefix
 HASH_COST10='$2b$10$.FauKYYNISrDsYZ1Zrkk8O1IzHmKwfD4/pmvJPW21Zi7Ct/YdZAFq' # another cost
-CLEAR_REFUSED='A senha deve chegar ao servidor como hash bcrypt ($2b$, custo 12), nunca em claro.'
+CLEAR_REFUSED='A senha deve chegar ao servidor como hash bcrypt ($2a$ ou $2b$, custo 12), nunca em claro.'
 LONG101=$(printf 'x%.0s' {1..101})
 LONG51="v$L$(printf 'x%.0s' {1..60})"
 LONG3000="v$L$(printf 'x%.0s' {1..3000})" # past what the login's index takes
@@ -72,7 +72,7 @@ done <<CASES
 23514|O login do usuário é obrigatório.|select splogin('', '', '')
 23514|A senha do usuário é obrigatória.|select splogin('v$L', 'Nome', '')
 23514|$CLEAR_REFUSED|select splogin('v$L', 'Nome', 'abc')
-23514|$CLEAR_REFUSED|select splogin('v$L', 'Nome', '$HASH_2A')
+23514|$CLEAR_REFUSED|select splogin('v$L', 'Nome', '$HASH_2Y')
 23514|$CLEAR_REFUSED|select splogin('v$L', 'Nome', '$HASH_COST10')
 23514|$CLEAR_REFUSED|select splogin('v$L', 'Nome', '${HASH_ABC}x')
 23514|$CLEAR_REFUSED|select splogin('v$L', 'Nome', '${HASH_ABC:0:59}')

@@ -168,7 +168,7 @@ expect_equal "versao() for the programs' login" "$VERSION" "$(login_sql -c 'sele
 # A workstation of the first release sends a new user's password itself: refused, until it is
 # upgraded too.
 expect_equal "a first release's splogin with the password itself is refused" \
-    "A senha deve chegar ao servidor como hash bcrypt (\$2b\$, custo 12), nunca em claro." \
+    "A senha deve chegar ao servidor como hash bcrypt (\$2a\$ ou \$2b\$, custo 12), nunca em claro." \
     "$(login_sql -c "select splogin('carla', 'Carla', 'abc123')" 2>&1 | sed -n 's/^.*ERROR:  //p')"
 rows >"$TEST_TMP/rows-after"
 expect_same "every row of the first release is there after the upgrade" "$TEST_TMP/rows-before" "$TEST_TMP/rows-after"

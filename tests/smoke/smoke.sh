@@ -695,7 +695,7 @@ register_user() {
     answer_box Quelbrin
     [[ "$(db_value "select nome from ostravel.usuario where login = :'v1'" "$login")" == "$name" ]] ||
         fail "user $login was not stored"
-    [[ "$(db_value "select pgcrypto.crypt(:'v1', overlay(senha_hash placing '\$2a\$' from 1)) = overlay(senha_hash placing '\$2a\$' from 1) from ostravel.usuario where login = :'v2'" "$password" "$login")" == t ]] ||
+    [[ "$(db_value "select pgcrypto.crypt(:'v1', senha_hash) = senha_hash from ostravel.usuario where login = :'v2'" "$password" "$login")" == t ]] ||
         fail "the stored hash of $login does not verify the typed password"
 }
 
@@ -716,7 +716,7 @@ user_long_paste() {
     answer_box Quelbrin
     local verifies
     verifies=$(db_value "select string_agg((pgcrypto.crypt(p, h) = h)::text, '|' order by o)
-            from (select overlay(senha_hash placing '\$2a\$' from 1) as h from ostravel.usuario where login = :'v1') u,
+            from (select senha_hash as h from ostravel.usuario where login = :'v1') u,
                  unnest(array[:'v2', :'v3', :'v4']) with ordinality as c(p, o)" \
         "$login" s3nh4Ok8 123456789AB 12345678)
     [[ "$verifies" == "true|false|false" ]] ||

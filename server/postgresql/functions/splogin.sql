@@ -1,6 +1,8 @@
--- Registers a user. The password arrives already hashed by the workstation (bcrypt, $2b$, cost
--- 12, its own salt), so that the clear password never reaches the server, its log or
--- pg_stat_activity; it is stored as it came, and no message names it. A login has no blank at
+-- Registers a user. The password arrives already hashed by the workstation (bcrypt, cost 12, its
+-- own salt), so that the clear password never reaches the server, its log or pg_stat_activity;
+-- no message names it. It is stored under the prefix $2a$, the one pgcrypto's crypt() verifies:
+-- a hash that came as $2b$ (libcrypt's default name of the same algorithm, and the same hash for
+-- a password of at most eight characters) is stored as $2a$. A login has no blank at
 -- either end (' ana' would stand beside 'ana') and at most 50 characters (the key's index refuses
 -- long ones with a raw error). The length of the clear password is the form's to keep.
 CREATE OR REPLACE FUNCTION splogin(login varchar, nome varchar, pass varchar)
@@ -26,14 +28,14 @@ BEGIN
                    'O nome do usuário deve ter no máximo 100 caracteres.', 'nome');
     PERFORM recusa(coalesce(splogin.pass = '', true), '23514', 'A senha do usuário é obrigatória.',
                    'pass');
-    PERFORM recusa(splogin.pass !~ '^\$2b\$12\$[./A-Za-z0-9]{53}$', '23514',
-                   'A senha deve chegar ao servidor como hash bcrypt ($2b$, custo 12), nunca em claro.',
+    PERFORM recusa(splogin.pass !~ '^\$2[ab]\$12\$[./A-Za-z0-9]{53}$', '23514',
+                   'A senha deve chegar ao servidor como hash bcrypt ($2a$ ou $2b$, custo 12), nunca em claro.',
                    'pass');
     v_id := id_cadastro(v_duplicado, 'login');
     PERFORM recusa(EXISTS (SELECT 1 FROM usuario u WHERE u.login = splogin.login), '23505', v_duplicado,
                    'login');
     INSERT INTO usuario (login, nome, senha_hash, id_cadastro)
-    VALUES (splogin.login, splogin.nome, splogin.pass, v_id);
+    VALUES (splogin.login, splogin.nome, overlay(splogin.pass placing '$2a$' from 1), v_id);
 EXCEPTION
     -- Another session registered the same login between the check and the insert.
     WHEN unique_violation THEN

@@ -53,12 +53,12 @@ TEST_F(UserForm, ARegisteredUserVerifiesAgainstTheStoredHashAndNoPlainPasswordIs
               u"Maria José "_qs);
     EXPECT_EQ(
         AdminScalar(
-            u"select case when pgcrypto.crypt(?, overlay(senha_hash placing '$2a$' from 1)) = overlay(senha_hash placing '$2a$' from 1) then 'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
+            u"select case when pgcrypto.crypt(?, senha_hash) = senha_hash then 'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
             {password, login}),
         u"match"_qs);
     EXPECT_EQ(
         AdminScalar(
-            u"select case when pgcrypto.crypt(?, overlay(senha_hash placing '$2a$' from 1)) = overlay(senha_hash placing '$2a$' from 1) then 'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
+            u"select case when pgcrypto.crypt(?, senha_hash) = senha_hash then 'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
             {password.chopped(1), login}),
         u"differs"_qs);
     const QString row = StoredRowText(login);
@@ -191,9 +191,8 @@ TEST_F(UserForm, APasteHoldingAControlCharacterIsRefusedAndTheTypedTextIsStored)
               std::vector<QString>{u"message: Usuário Cadastrado com sucesso!"_qs});
     EXPECT_EQ(AdminScalar(u"select nome from ostravel.usuario where login = ?"_qs, {login}),
               u"Maria"_qs);
-    EXPECT_EQ(AdminScalar(u"select case when pgcrypto.crypt(?, overlay(senha_hash placing '$2a$' "
-                          u"from 1)) = overlay(senha_hash placing '$2a$' from 1) then "
-                          "'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
+    EXPECT_EQ(AdminScalar(u"select case when pgcrypto.crypt(?, senha_hash) = senha_hash then "
+                          u"'match' else 'differs' end from ostravel.usuario where login = ?"_qs,
                           {password, login}),
               u"match"_qs);
 }
