@@ -51,6 +51,9 @@ public:
         setFrameShape(QFrame::Box);
         setMargin(3);
         field->installEventFilter(this);
+        // A text that went in since (a paste by the mouse, which is no key press) ends it too.
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            connect(line, &QLineEdit::textChanged, this, &QWidget::hide);
     }
 
     void Show(const QString& text) {

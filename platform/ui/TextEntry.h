@@ -13,8 +13,8 @@ class QWidget;
 qsizetype CharacterCount(const QString& text);
 
 // A note next to a field, in the manner of a tool tip that needs no mouse: shown just below the
-// field until the field gets its next key press, loses the focus or is hidden, or another note
-// replaces it.
+// field until the field gets its next key press, its text changes, it loses the focus or is
+// hidden, or another note replaces it.
 void ShowFieldNote(QWidget* field, const QString& text);
 // The note shown now at the field, or null.
 QLabel* FieldNote(const QWidget* field);

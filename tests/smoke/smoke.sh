@@ -406,9 +406,12 @@ set_selection() {
 }
 
 # middle_click X Y: the middle button at the form's client coordinates: pastes the primary
-# selection where the click puts the cursor.
+# selection where the click puts the cursor. middle_click_at WINDOW X Y: the same in WINDOW.
 middle_click() {
-    xdotool mousemove --window "$FORM" "$1" "$2" click 2
+    middle_click_at "$FORM" "$1" "$2"
+}
+middle_click_at() {
+    xdotool mousemove --window "$1" "$2" "$3" click 2
 }
 
 # The inmate form with the birth date left blank, then filled by middle-click pastes of the X11
@@ -636,6 +639,46 @@ paste_into_sector_list() {
     open_form alt+s '^Cadastro de Setores'
     xdotool key ctrl+a ctrl+v # the focus starts in the location list
     sector_typed_and_stored "Setor Colado" pasted
+}
+
+# quelbrin_windows: the visible windows of Quelbrin, one id a line.
+quelbrin_windows() {
+    xdotool search --onlyvisible --pid "$QUELBRIN_PID" 2>/dev/null | sort -u
+}
+
+# Quelbrin's name field holding "Ana": a middle click of 101 characters is refused with a note at
+# the field; the middle click of " Maria" that then goes in ends the note; "Ana Maria" is stored.
+quelbrin_note_goes_with_the_text() {
+    local login long
+    login="nota$(unique_number)"
+    long=$(printf 'x%.0s' {1..101})
+    activate "$USER_FORM"
+    type_text "$login" # the focus starts in the login
+    xdotool key Tab
+    type_text Ana
+    # "Nome " (160, 40 on the form, 305 x 21), past the end of its text.
+    set_selection "$long"
+    middle_click_at "$USER_FORM" 440 50
+    local i
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        [[ $(quelbrin_windows | wc -l) -eq 2 ]] && break
+        sleep 0.1
+    done
+    [[ $(quelbrin_windows | wc -l) -eq 2 ]] || fail "no note at the name field after the refused paste"
+    set_selection " Maria"
+    middle_click_at "$USER_FORM" 440 50
+    for ((i = 0; i < WAIT_SECONDS * 10; i++)); do
+        [[ "$(quelbrin_windows)" == "$USER_FORM" ]] && break
+        sleep 0.1
+    done
+    [[ "$(quelbrin_windows)" == "$USER_FORM" ]] ||
+        fail "the note stayed after a paste went in: windows $(quelbrin_windows | tr '\n' ' ')"
+    xdotool key Tab
+    type_text "pw2"
+    xdotool key alt+c
+    answer_box Quelbrin
+    [[ "$(db_value "select nome from ostravel.usuario where login = :'v1'" "$login")" == "Ana Maria" ]] ||
+        fail "user $login was not stored as 'Ana Maria'"
 }
 
 # Quelbrin with a user typed and the focus on "&Cadastrar": "silva" typed on presses "&Sair"
@@ -868,6 +911,9 @@ slips)
     slips_inmate
     paste_into_sector_list
     close_orvanto
+    start_quelbrin
+    quelbrin_note_goes_with_the_text
+    close_quelbrin
     start_quelbrin
     quelbrin_stray_letters
     ;;

@@ -430,10 +430,16 @@ TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefusedAndOneClosingLin
             for (const auto& t : taken) {
                 line->setText(u"antes"_qs);
                 line->setCursorPosition(5);
+                // A note of an earlier refusal goes with the text that went in since, by the
+                // mouse as by a key.
+                ShowFieldNote(line, u"Texto não inserido: ele tem mais de uma linha."_qs);
                 Dialogs().Clear();
                 bring(line, way, t.text);
                 EXPECT_EQ(line->text(), t.after);
                 EXPECT_EQ(Dialogs().beeps, 0);
+                if (t.after != u"antes"_qs) {
+                    EXPECT_EQ(FieldNote(line), nullptr);
+                }
             }
         }
     }
