@@ -123,6 +123,7 @@ private:
     class Lease; // holds the connection for one use
 
     QString LogName() const; // how the log names the connection
+    void Unlist();           // out of the list that Find searches
     void RunBeforeConnect();
     void CloseIfIdle();
     void EndTransaction(bool commit);

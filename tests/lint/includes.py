@@ -5,8 +5,8 @@ The table "Layers and what may include what" of ARCHITECTURE.md is read as it st
 layer includes headers of its own folder and of the layers in its "May include" column only; a
 layer whose "Links" column says "QtCore only" includes no header of another Qt module, "never Qt
 Widgets" none of QtWidgets, "never ODBC" no ODBC header. Besides: the ODBC headers (sql.h and its
-kin) stay inside platform/db, where the layer's Odbc.h stays too (tests and benchmarks that call
-ODBC themselves may include sql.h, never Odbc.h); our headers are included from the root by their
+kin) stay inside platform/db, where the layer's Odbc.h and ComponentSupport.h stay too (tests and
+benchmarks that call ODBC themselves may include sql.h, never those two); our headers are included from the root by their
 folder; a form's generated ui_NAME.h and moc_NAME.cpp are included by its NAME.cpp alone (the
 benchmarks generate plain headers of the same names from copies of the .ui files). Inside
 the windowing layer the controls and dialogs sit below the forms: no file of platform/ui but the
@@ -30,6 +30,8 @@ SHORT = {
 OTHERS = ("tests", "bench", "fuzz")
 ODBC_HEADERS = {"sql.h", "sqlext.h", "sqltypes.h", "sqlucode.h", "odbcinst.h"}
 ODBC_LAYER_HEADER = "platform/db/Odbc.h"
+# What the engine's components share, for their own files only.
+COMPONENT_SUPPORT_HEADER = "platform/db/ComponentSupport.h"
 FORMS_HEADER = "platform/ui/Forms.h"
 # The files of platform/ui above its controls and dialogs: the only ones that include Forms.h.
 ABOVE_CONTROLS = {"platform/ui/Forms.h", "platform/ui/Forms.cpp", "platform/ui/Accessibility.cpp"}
@@ -113,6 +115,10 @@ def main():
                     continue
                 if header == ODBC_LAYER_HEADER and not name.startswith("platform/db/"):
                     breaches.append(f"{where}: the ODBC layer's header outside platform/db")
+                    continue
+                if header == COMPONENT_SUPPORT_HEADER and not name.startswith("platform/db/"):
+                    breaches.append(f"{where}: the engine components' own header outside "
+                                    "platform/db")
                     continue
                 if (header == FORMS_HEADER and name.startswith("platform/ui/")
                         and name not in ABOVE_CONTROLS):

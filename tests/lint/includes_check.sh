@@ -22,6 +22,8 @@ cases=(
     'platform/ui/A.cpp|#include <sql.h>|ODBC'"'"'s header outside platform/db'
     'forms/A.cpp|#include "platform/db/Odbc.h"|the ODBC layer'"'"'s header outside platform/db'
     'tests/db/A.cpp|#include "platform/db/Odbc.h"|the ODBC layer'"'"'s header outside platform/db'
+    'data/B.cpp|#include "platform/db/ComponentSupport.h"|the engine components'"'"' own header outside platform/db'
+    'platform/db/D.cpp|#include "platform/db/ComponentSupport.h"|'
     'forms/B.cpp|#include "Forms.h"|include our headers from the root by their folder'
     'forms/uB.cpp|#include "ui_uA.h"|generated for uA.cpp, included elsewhere'
     'login_app/A.cpp|#include "app/uPrinc.h"|login_app may include only'
