@@ -1,7 +1,7 @@
 // The data layer's cost over raw ODBC, each measured against a floor taken in the same run:
 //   1. a lookup of N rows through TQuery vs. a raw ODBC fetch of the same rows;
-//   2. one ExecProc on an open connection (inside a transaction) vs. a raw SQLExecute of the
-//      same prepared call.
+//   2. one ExecProc on an open connection (inside a transaction) vs. a raw SQLExecDirect of the
+//      same call with the same bound parameters.
 // Needs a devdb cluster: ODBCINI and OSTRAVEL_CONFIG as `scripts/devdb env DIR` prints them.
 #include "bench/RawOdbc.h"
 #include "data/uDM.h"
@@ -84,8 +84,6 @@ int main(int argc, char** argv) {
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, raw.dbc, &st);
         std::u16string call = Wide(sp.CallText());
-        Ok(SQLPrepareW(st, reinterpret_cast<SQLWCHAR*>(call.data()), SQL_NTS), SQL_HANDLE_STMT, st,
-           "raw prepare");
         SQLINTEGER number = 0;
         std::u16string name = u"Bench";
         SQLLEN nameLen = SQLLEN(name.size() * 2);
@@ -105,7 +103,8 @@ int main(int argc, char** argv) {
             [&] {
                 for (int i = 0; i < calls; ++i) {
                     number = next++;
-                    Ok(SQLExecute(st), SQL_HANDLE_STMT, st, "raw execute");
+                    Ok(SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(call.data()), SQL_NTS),
+                       SQL_HANDLE_STMT, st, "raw execute");
                     SQLFreeStmt(st, SQL_CLOSE);
                 }
             });
@@ -115,7 +114,7 @@ int main(int argc, char** argv) {
         std::printf("one spcadlocalizacao call in a transaction (median of %d, %d calls each):\n",
                     rounds, calls);
         std::printf("  ExecProc                     %8.1f us\n", execMs * 1000 / calls);
-        std::printf("  raw SQLExecute (floor)       %8.1f us   ratio %.2f\n",
+        std::printf("  raw SQLExecDirect (floor)    %8.1f us   ratio %.2f\n",
                     rawExecMs * 1000 / calls, execMs / rawExecMs);
     } catch (const Exception& e) {
         std::fprintf(stderr, "bench: %s\n", e.Message().toLocal8Bit().constData());

@@ -8,8 +8,8 @@ figure_datalayer() {
     report "data layer: lookup of 100,000 rows (raw ODBC, blocks of 20)" \
         "$(awk '/TQuery, blocks of 20/ {print $(NF-1)}' <<<"$out")" \
         "$(awk '/raw ODBC, blocks of 20 / {print $(NF-3)}' <<<"$out")" ms "<= 1.20"
-    report "data layer: one call on an open connection (raw SQLExecute)" \
+    report "data layer: one call on an open connection (raw SQLExecDirect)" \
         "$(awk '/ExecProc/ {print $(NF-1)}' <<<"$out")" \
-        "$(awk '/raw SQLExecute/ {print $(NF-3)}' <<<"$out")" us "<= 1.20"
+        "$(awk '/raw SQLExecDirect/ {print $(NF-3)}' <<<"$out")" us "<= 1.20"
     sed 's/^/    /' <<<"$out"
 }

@@ -11,8 +11,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the wide ODBC API must be UTF-16");
@@ -88,22 +88,35 @@ void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle,
     throw DiagnosticsError(handleType, handle, secret);
 }
 
-// Frees a statement handle on scope exit.
-struct StatementHandle {
-    SQLHSTMT h = SQL_NULL_HSTMT;
-    explicit StatementHandle(SQLHSTMT handle) : h(handle) {}
-    ~StatementHandle() {
-        if (h != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, h);
+// One ODBC handle of type `Type`, freed when its owner goes: moved, never copied, so that no
+// two owners free it.
+template <SQLSMALLINT Type> class Handle {
+public:
+    Handle() = default;
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            Free();
+            h_ = std::exchange(other.h_, nullptr);
+        }
+        return *this;
     }
-    SQLHSTMT release() {
-        SQLHSTMT out = h;
-        h = SQL_NULL_HSTMT;
-        return out;
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { Free(); }
+
+    // The handle itself, where an ODBC call wants it.
+    operator SQLHANDLE() const { return h_; }
+    SQLHANDLE* out() { return &h_; } // for SQLAllocHandle, while it holds none
+
+private:
+    void Free() {
+        if (h_)
+            SQLFreeHandle(Type, h_);
     }
-    StatementHandle(const StatementHandle&) = delete;
-    StatementHandle& operator=(const StatementHandle&) = delete;
+    SQLHANDLE h_ = nullptr;
 };
+using StatementHandle = Handle<SQL_HANDLE_STMT>;
 
 } // namespace
 
@@ -111,32 +124,19 @@ struct StatementHandle {
 // Connection
 
 struct Connection::Handles {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
+    Handle<SQL_HANDLE_ENV> env;
+    Handle<SQL_HANDLE_DBC> dbc; // freed before the environment it was allocated in
     bool connected = false;
-    // The statement kept for each call's SQL text, and whether it is prepared.
-    struct Kept {
-        SQLHSTMT h = SQL_NULL_HSTMT;
-        bool prepared = false;
-    };
-    std::map<QString, Kept> kept;
 
     ~Handles() {
-        for (auto& [sql, k] : kept)
-            SQLFreeHandle(SQL_HANDLE_STMT, k.h);
         if (connected)
             SQLDisconnect(dbc); // a failure here leaves nothing to undo
-        if (dbc != SQL_NULL_HDBC)
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        if (env != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env);
     }
 
     // A new statement with the connection's row limit and statement time limit.
-    SQLHSTMT NewStatement(const ConnectionOptions& options) {
-        SQLHSTMT h = SQL_NULL_HSTMT;
-        Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h), SQL_HANDLE_DBC, dbc);
-        StatementHandle guard(h);
+    StatementHandle NewStatement(const ConnectionOptions& options) {
+        StatementHandle h;
+        Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, h.out()), SQL_HANDLE_DBC, dbc);
         Check(
             SQLSetStmtAttrW(h, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(options.maxRows), 0),
             SQL_HANDLE_STMT, h);
@@ -148,22 +148,7 @@ struct Connection::Handles {
                                   reinterpret_cast<SQLPOINTER>(SQLULEN(options.statementTimeout)),
                                   0),
                   SQL_HANDLE_STMT, h);
-        return guard.release();
-    }
-
-    // The statement for this SQL text on this connection, its cursor closed: new the first time
-    // (executed directly), prepared the second (a connection kept open that calls it again).
-    Kept StatementFor(const ConnectionOptions& options, const QString& sql) {
-        if (const auto it = kept.find(sql); it != kept.end()) {
-            if (!it->second.prepared) {
-                const std::u16string text = ToWide(sql);
-                Check(SQLPrepareW(it->second.h, WideText(text), SQL_NTS), SQL_HANDLE_STMT,
-                      it->second.h);
-                it->second.prepared = true;
-            }
-            return it->second;
-        }
-        return kept[sql] = Kept{NewStatement(options), false};
+        return h;
     }
 };
 
@@ -171,13 +156,13 @@ Connection::Connection(const ConnectionOptions& options)
     : options_(options), handles_(std::make_unique<Handles>()) {
     // A failure below frees what was allocated (the handles' destructor).
     Handles& h = *handles_;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h.env)))
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, h.env.out())))
         throw EDBEngineError(QStringLiteral("Cannot allocate an ODBC environment"),
                              QStringLiteral("HY001"));
     Check(
         SQLSetEnvAttr(h.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
         SQL_HANDLE_ENV, h.env);
-    Check(SQLAllocHandle(SQL_HANDLE_DBC, h.env, &h.dbc), SQL_HANDLE_ENV, h.env);
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, h.env, h.dbc.out()), SQL_HANDLE_ENV, h.env);
     const std::u16string text = ToWide(BuildConnectionString(options_));
     const auto connect = [&](SQLULEN loginTimeout) {
         // psqlODBC hands this to libpq as connect_timeout: it bounds each server's connect
@@ -240,7 +225,7 @@ constexpr SQLLEN kWidestBoundColumn = 4096;
 } // namespace
 
 struct Cursor::State {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    StatementHandle stmt;
     bool blockFetch = true;
     SQLULEN rowsetSize = 1;
     SQLULEN fetched = 0;
@@ -253,10 +238,8 @@ struct Cursor::State {
     bool eof = false;
 
     ~State() {
-        if (stmt != SQL_NULL_HSTMT) {
-            SQLFreeStmt(stmt, SQL_CLOSE);
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        }
+        if (stmt != SQL_NULL_HSTMT)
+            SQLFreeStmt(stmt, SQL_CLOSE); // then freed with the handle
     }
 
     size_t RowsInBlock() const {
@@ -476,17 +459,9 @@ void NullTypes(Kind declared, SQLSMALLINT& cType, SQLSMALLINT& sqlType) {
 } // namespace
 
 struct Call::State {
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    bool prepared = false;
     std::u16string text;
     std::vector<BoundValue> values; // sized once: the driver keeps pointers into it
-
-    // psqlODBC runs the call as a SELECT whose one-row result stays open; close it whatever
-    // happens, or the next execution on this statement fails with HY010.
-    ~State() {
-        SQLFreeStmt(stmt, SQL_CLOSE);
-        SQLFreeStmt(stmt, SQL_RESET_PARAMS);
-    }
+    StatementHandle stmt;           // freed first, with what the driver keeps of the values
 
     void Bind(size_t index, SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size,
               SQLSMALLINT digits, SQLPOINTER buffer, SQLLEN bufferLength) {
@@ -496,14 +471,10 @@ struct Call::State {
     }
 };
 
-Call::Call(Connection& connection, const QString& sql, size_t parameters) {
-    const Connection::Handles::Kept kept =
-        connection.handles_->StatementFor(connection.Options(), sql);
-    state_ = std::make_unique<State>();
-    state_->stmt = kept.h;
-    state_->prepared = kept.prepared;
-    if (!kept.prepared)
-        state_->text = ToWide(sql);
+Call::Call(Connection& connection, const QString& sql, size_t parameters)
+    : state_(std::make_unique<State>()) {
+    state_->stmt = connection.handles_->NewStatement(connection.Options());
+    state_->text = ToWide(sql);
     state_->values.resize(parameters);
 }
 
@@ -549,9 +520,8 @@ void Call::BindNull(size_t index, Kind declared) {
 }
 
 void Call::Execute() {
-    Check(state_->prepared ? SQLExecute(state_->stmt)
-                           : SQLExecDirectW(state_->stmt, WideText(state_->text), SQL_NTS),
-          SQL_HANDLE_STMT, state_->stmt);
+    Check(SQLExecDirectW(state_->stmt, WideText(state_->text), SQL_NTS), SQL_HANDLE_STMT,
+          state_->stmt);
 }
 
 QString Call::FirstValue() {

@@ -74,13 +74,11 @@ private:
 // The kind a parameter travels as.
 enum class Kind { Text, Integer, Float, DateTime, Memo };
 
-// A call statement kept once per connection for its SQL text, its parameters bound by index (the
-// first is 0) and then executed once. The first time it is executed directly: psqlODBC then sends
-// the statement, its parameters and the request for its result in one exchange (an unnamed
-// statement, the values bound apart from the text), where preparing costs two exchanges more and
-// a DEALLOCATE when it is freed. A connection kept open that calls it again has it prepared then,
-// so that the server parses and plans it no more. Its result is closed and its parameters unbound
-// when it goes, whatever happened.
+// One execution of a call: a statement of its own for its SQL text, its parameters bound by
+// index (the first is 0), executed directly: psqlODBC then sends the statement, its parameters
+// and the request for its result in one exchange (an unnamed statement, the values bound apart
+// from the text), where preparing costs two exchanges more and a DEALLOCATE when it is freed.
+// The statement, its result and its parameters go with it, whatever happened.
 class Call {
 public:
     Call(Connection& connection, const QString& sql, size_t parameters);

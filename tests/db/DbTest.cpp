@@ -99,8 +99,7 @@ TEST(Values, ADateTimeArrivesAsItsWallClockTimeWhateverTheLocalZone) {
 
 TEST(Values, TheServerConvertsAKindThatDiffersFromTheDeclaredOne) {
     // As spCadCela passes the location number as text and spCadSetor a text column as integer.
-    // On a connection of its own (executed directly) and three times on one kept open (prepared
-    // from the second call on).
+    // On a connection of its own and three times on one kept open.
     for (const bool keep : {false, true}) {
         auto db = AppDatabase(keep);
         auto put = Put(*db);
@@ -184,7 +183,7 @@ TEST(Connection, OpensOnDemandAndClosesAfterEachUseUnlessKept) {
     putKept->ExecProc();
     EXPECT_TRUE(kept->Connected());
     putKept->Param(0).SetAsInteger(UniqueNumber());
-    putKept->ExecProc(); // the prepared call runs again on the same connection
+    putKept->ExecProc(); // the call runs again on the same connection
     kept->Close();
     EXPECT_FALSE(kept->Connected());
 }
