@@ -24,8 +24,10 @@ QString BcryptHash(const QString& password) {
     char setting[CRYPT_GENSALT_OUTPUT_SIZE];
     if (!crypt_gensalt_rn("$2a$", kCost, salt.isEmpty() ? nullptr : salt.constData(),
                           int(salt.size()), setting, sizeof setting))
-        throw Exception(QStringLiteral("bcrypt: no salt could be made (%1)")
-                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        // Qt's text of the error is thread-safe (strerror_r): a registration hashes on its
+        // worker thread.
+        throw Exception(
+            QStringLiteral("bcrypt: no salt could be made (%1)").arg(qt_error_string(errno)));
     auto data = std::make_unique<crypt_data>();
     std::memset(data.get(), 0, sizeof(crypt_data));
     QByteArray clear = password.toUtf8();
