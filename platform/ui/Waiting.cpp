@@ -79,6 +79,7 @@ WaitEnd WaitNote::WaitFor(core::BackgroundWork& work, int timeLimitMs, bool canc
     clock.start();
     QTimer later;
     later.setSingleShot(true);
+    later.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     QObject::connect(&later, &QTimer::timeout, &loop, [&] {
         if (!note_) {
             before_ = QApplication::activeWindow();
