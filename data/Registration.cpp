@@ -33,12 +33,6 @@ struct Job {
     std::vector<std::unique_ptr<TStoredProc>> calls;
 };
 
-// Anything but a refusal by the server: the call may or may not have been committed.
-bool InDoubt(const EDBEngineError& e) {
-    const QString cls = e.SqlState().left(2);
-    return cls.isEmpty() || cls == u"08" || cls == u"57" || cls == u"HY" || cls == u"XX";
-}
-
 // Asks the server, on a new connection, whether the registration `id` is stored.
 enum class Resolved { Stored, NotStored, Unknown };
 Resolved Resolve(TDatabase& database, const QString& id, const registration::Wait& wait) {
@@ -146,12 +140,11 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
             work.RethrowError();
             return;
         } catch (const EDBEngineError& e) {
-            if (*stage == Stage::Connecting || !InDoubt(e))
+            if (*stage == Stage::Connecting || !engine::LeavesInDoubt(e.Kind()))
                 throw; // refused by the server, or nothing was sent
             engineMessage = e.Message();
-            // The server's statement limit or the pooler's query limit ("query timeout").
-            if (e.SqlState() == u"57014" || e.SqlState().startsWith(u"HYT") ||
-                e.Message().contains(u"timeout"_qs, Qt::CaseInsensitive))
+            // The server's statement limit, the driver's, or the pooler's query limit.
+            if (e.Kind() == engine::ErrorKind::TimedOut)
                 cause = ERegistrationOutcome::Cause::TimeLimit;
         }
     } else {

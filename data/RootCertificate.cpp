@@ -1,6 +1,7 @@
 #include "data/RootCertificate.h"
 
 #include "data/FilePermissions.h"
+#include "data/Refusal.h"
 #include "platform/db/EngineError.h"
 
 #include <QDir>
@@ -52,9 +53,7 @@ QString UserName() {
 }
 
 [[noreturn]] void Refuse(const QString& message, const QString& clerkReason) {
-    EDBEngineError error(message, QStringLiteral("08001"));
-    error.SetRefusal(clerkReason, QString());
-    throw error;
+    throw registration::MakeRefusal(message, QStringLiteral("08001"), clerkReason, QString());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "data/ServerVersion.h"
 
+#include "data/Refusal.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -52,13 +54,11 @@ void CheckServerVersion(TDatabase& db) {
 void RefuseOlderServerSide(const QString& version) {
     if (version.isEmpty() || !VersionBefore(version, kRequiredServerVersion))
         return;
-    EDBEngineError e(u"the server side of this database is version %1, older than the %2 these "
-                     u"programs need: upgrade it (ostravel-server upgrade)"_qs.arg(
-                         version, kRequiredServerVersion),
-                     QStringLiteral("0A000"));
-    e.SetRefusal(u"O banco de dados do servidor está na versão %1, anterior à %2 que estes "
-                 u"programas exigem: o administrador precisa atualizá-lo."_qs.arg(
-                     version, kRequiredServerVersion),
-                 QString());
-    throw e;
+    throw registration::MakeRefusal(
+        u"the server side of this database is version %1, older than the %2 these programs "
+        u"need: upgrade it (ostravel-server upgrade)"_qs.arg(version, kRequiredServerVersion),
+        QStringLiteral("0A000"),
+        u"O banco de dados do servidor está na versão %1, anterior à %2 que estes programas "
+        u"exigem: o administrador precisa atualizá-lo."_qs.arg(version, kRequiredServerVersion),
+        QString());
 }

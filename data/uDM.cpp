@@ -2,6 +2,7 @@
 
 #include "data/ConnectionSettings.h"
 #include "data/PasswordHash.h"
+#include "data/Refusal.h"
 #include "data/RootCertificate.h"
 #include "data/ServerVersion.h"
 
@@ -109,9 +110,7 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
             return p.GetValue();
         if (text->toUcs4().size() > kPasswordMaxLength) {
             const QString rule = QStringLiteral("A senha deve ter no máximo 8 caracteres.");
-            EDBEngineError refusal(rule, QStringLiteral("23514"));
-            refusal.SetRefusal(rule, p.Name());
-            throw refusal;
+            throw registration::MakeRefusal(rule, QStringLiteral("23514"), rule, p.Name());
         }
         return BcryptHash(*text);
     };

@@ -1,11 +1,11 @@
 #include "forms/FormSupport.h"
 
+#include "data/Refusal.h"
 #include "data/Registration.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBTables.h"
-#include "platform/db/Refusal.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Mask.h"
@@ -54,9 +54,10 @@ TDateTime FieldToDateTime(TMaskEdit* field) {
 
 void ShowDatabaseError(const EDBEngineError& error, const QString& formText,
                        std::initializer_list<ParamField> fields) {
-    if (error.IsRefusal() && !error.Parameter().isEmpty()) {
+    const std::optional<registration::Refusal> refusal = registration::ReadRefusal(error);
+    if (refusal && !refusal->parameter.isEmpty()) {
         for (const ParamField& f : fields) {
-            if (error.Parameter().compare(QString::fromUtf16(f.parameter), Qt::CaseInsensitive) ==
+            if (refusal->parameter.compare(QString::fromUtf16(f.parameter), Qt::CaseInsensitive) ==
                 0) {
                 TForm::FocusField(f.field);
                 break;
@@ -64,6 +65,7 @@ void ShowDatabaseError(const EDBEngineError& error, const QString& formText,
         }
     }
     const auto* outcome = dynamic_cast<const ERegistrationOutcome*>(&error);
-    MessageDlg(formText + u'\n' + (outcome ? outcome->ClerkText() : ClerkReason(error)), mtError,
-               mbOK, 0);
+    MessageDlg(formText + u'\n' +
+                   (outcome ? outcome->ClerkText() : registration::ClerkReason(error)),
+               mtError, mbOK, 0);
 }

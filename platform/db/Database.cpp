@@ -145,8 +145,7 @@ odbc::Connection& TDatabase::Acquire() {
             const bool login = e.SqlState().startsWith(u"08") || e.SqlState().startsWith(u"28");
             if (ConnectFailureNote.isEmpty() || !login)
                 throw;
-            throw EDBEngineError(e.Message() + u'\n' + ConnectFailureNote, e.SqlState(),
-                                 e.NativeError());
+            throw e.WithNote(ConnectFailureNote);
         }
         ++users_;
         if (AfterConnect) {

@@ -1,7 +1,5 @@
 #include "platform/db/Odbc.h"
 
-#include "platform/db/Refusal.h"
-
 #ifdef _WIN32
 #include <windows.h> // the ODBC headers of Windows need its types
 #endif
@@ -34,8 +32,8 @@ QString FromWide(const SQLWCHAR* text, qsizetype length) {
 }
 
 // Reads every diagnostic record of the handle into one EDBEngineError: the engine's texts one per
-// line, the SQLSTATE and native code of the first record. Any occurrence of `secret` (the password
-// while connecting) is blotted out of the text.
+// line, the SQLSTATE, native code and text of the first record. Any occurrence of `secret` (the
+// password while connecting) is blotted out of the texts.
 EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle,
                                 const QString& secret = QString()) {
     QStringList texts;
@@ -73,9 +71,8 @@ EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle,
     QString message = texts.join(u'\n');
     if (message.isEmpty())
         message = QStringLiteral("The ODBC driver reported an error without a message");
-    EDBEngineError error(ScrubSecret(message, secret), firstState, firstNative);
-    ReadRefusal(error, firstText);
-    return error;
+    return EDBEngineError(ScrubSecret(message, secret), firstState, firstNative,
+                          engine::Origin::Statement, ScrubSecret(firstText, secret));
 }
 
 // Throws DiagnosticsError unless rc is a success (SQL_NO_DATA counts as one).
@@ -152,7 +149,7 @@ struct Connection::Handles {
     }
 };
 
-Connection::Connection(const ConnectionOptions& options)
+Connection::Connection(const ConnectionOptions& options) try
     : options_(options), handles_(std::make_unique<Handles>()) {
     // A failure below frees what was allocated (the handles' destructor).
     Handles& h = *handles_;
@@ -191,6 +188,8 @@ Connection::Connection(const ConnectionOptions& options)
                                                                             : SQL_MODE_READ_WRITE),
                              0),
           SQL_HANDLE_DBC, h.dbc);
+} catch (EDBEngineError& e) {
+    e.MarkWhileConnecting(); // and on it goes
 }
 
 Connection::~Connection() = default;

@@ -105,15 +105,13 @@ QString TStoredProc::Execute(bool readValue) {
         const qsizetype at = text ? UnsendableAt(*text) : -1;
         if (at < 0)
             continue;
-        EDBEngineError refusal(
+        const EDBEngineError refusal = EDBEngineError::UnsendableValue(
             u"%1: the text of parameter %2 (%3) holds a character that cannot be sent as given "
             u"(NUL or a lone UTF-16 surrogate) at position %4"_qs.arg(objectName())
                 .arg(i)
                 .arg(params_[i].Name())
                 .arg(at + 1),
-            QStringLiteral("22021"));
-        refusal.SetRefusal(u"O texto tem um caractere que não pode ser enviado ao servidor."_qs,
-                           params_[i].Name());
+            params_[i].Name());
         db.Failed(refusal);
         throw refusal;
     }

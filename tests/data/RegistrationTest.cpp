@@ -2,8 +2,8 @@
 // own (the server side's version and the login's settings are changed here), waited for by a
 // loop of the test's own in place of the wait note.
 #include "data/Registration.h"
+#include "data/Refusal.h"
 #include "data/uDM.h"
-#include "platform/db/Refusal.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/OwnCluster.h"
 #include "tests/common/QtPrinters.h"
@@ -91,9 +91,10 @@ TEST_F(Registration, IsStoredOnceAndTheSameClickAgainIsRefusedByTheServersRule) 
         ADD_FAILURE() << "stored twice";
     } catch (const EDBEngineError& e) {
         EXPECT_EQ(dynamic_cast<const ERegistrationOutcome*>(&e), nullptr);
-        EXPECT_TRUE(e.IsRefusal());
-        EXPECT_EQ(e.Parameter().toLower(), u"numlocalizp"_qs);
-        EXPECT_EQ(ClerkReason(e), u"Já existe uma localização com o número %1."_qs.arg(number));
+        const std::optional<registration::Refusal> refusal = registration::ReadRefusal(e);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->parameter.toLower(), u"numlocalizp"_qs);
+        EXPECT_EQ(refusal->reason, u"Já existe uma localização com o número %1."_qs.arg(number));
     }
     EXPECT_EQ(StoredLocations(number), 1);
     EXPECT_FALSE(module.dm->Connected());
@@ -111,9 +112,10 @@ TEST_F(Registration, AServerSideOlderThanTheProgramsRefusesItUntilItIsUpgraded) 
         Register(number);
         ADD_FAILURE() << "stored on an old server side";
     } catch (const EDBEngineError& e) {
-        EXPECT_EQ(ClerkReason(e), u"O banco de dados do servidor está na versão 1.0, anterior à "
-                                  u"1.1 que estes programas exigem: o administrador precisa "
-                                  u"atualizá-lo."_qs);
+        EXPECT_EQ(registration::ClerkReason(e),
+                  u"O banco de dados do servidor está na versão 1.0, anterior à "
+                  u"1.1 que estes programas exigem: o administrador precisa "
+                  u"atualizá-lo."_qs);
     }
     EXPECT_EQ(StoredLocations(number), 0);
     AdminExec(current);

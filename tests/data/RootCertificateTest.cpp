@@ -1,6 +1,6 @@
 #include "data/RootCertificate.h"
+#include "data/Refusal.h"
 #include "data/uDM.h"
-#include "platform/db/Refusal.h"
 #include "tests/common/QtPrinters.h"
 #include "tests/data/EnvGuard.h"
 #include "tests/data/TestFiles.h"
@@ -104,7 +104,7 @@ TEST_F(RootCertificate, ARootThatCannotBeUsedIsRefusedBeforeConnectingWithItsRea
                 << c.what << ": " << e.Message().toStdString();
             EXPECT_TRUE(e.Message().contains(c.message))
                 << c.what << ": " << e.Message().toStdString();
-            EXPECT_EQ(ClerkReason(e), c.clerkReason) << c.what;
+            EXPECT_EQ(registration::ClerkReason(e), c.clerkReason) << c.what;
         }
     }
 }

@@ -1,16 +1,18 @@
 // What a clerk is told about an engine error, from the diagnostics psqlODBC gives (texts as seen
 // from the driver, the server in English or Portuguese).
-#include "platform/db/Refusal.h"
+#include "data/Refusal.h"
 #include "tests/common/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using registration::ClerkReason;
+using registration::ReadRefusal;
+
+// An error as the engine makes it from the driver's diagnostic `text`.
 EDBEngineError Diagnosed(const QString& state, const QString& text) {
-    EDBEngineError e(text, state, 1);
-    ReadRefusal(e, text);
-    return e;
+    return EDBEngineError(text, state, 1, engine::Origin::Statement, text);
 }
 
 TEST(Refusal, TheServersRuleNamesItsReasonAndParameter) {
@@ -30,9 +32,10 @@ TEST(Refusal, TheServersRuleNamesItsReasonAndParameter) {
     };
     for (const Case& c : cases) {
         const EDBEngineError e = Diagnosed(u"23514"_qs, QString::fromUtf16(c.text));
-        EXPECT_TRUE(e.IsRefusal());
-        EXPECT_EQ(e.Reason(), QString::fromUtf16(c.reason));
-        EXPECT_EQ(e.Parameter(), QString::fromUtf16(c.parameter));
+        const std::optional<registration::Refusal> refusal = ReadRefusal(e);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(refusal->reason, QString::fromUtf16(c.reason));
+        EXPECT_EQ(refusal->parameter, QString::fromUtf16(c.parameter));
         EXPECT_EQ(ClerkReason(e), QString::fromUtf16(c.reason));
     }
 }
@@ -71,7 +74,7 @@ TEST(Refusal, AnyOtherErrorGetsAShortReasonOfOursNeverTheDriversText) {
     };
     for (const Case& c : cases) {
         const EDBEngineError e = Diagnosed(QString::fromUtf16(c.state), QString::fromUtf16(c.text));
-        EXPECT_FALSE(e.IsRefusal()) << QString::fromUtf16(c.state).toStdString();
+        EXPECT_FALSE(ReadRefusal(e).has_value()) << QString::fromUtf16(c.state).toStdString();
         EXPECT_EQ(ClerkReason(e), QString::fromUtf16(c.reason));
     }
 }
