@@ -61,9 +61,6 @@ public:
     // Settings, logged under ostravel.settings instead of ostravel.db.
     bool SettingsProblem() const noexcept { return kind_ == engine::ErrorKind::Settings; }
     void MarkSettingsProblem() noexcept { kind_ = engine::ErrorKind::Settings; }
-    // Set by the log once the error has its line, so that it gets one however far it travels.
-    bool Logged() const noexcept { return logged_; }
-    void MarkLogged() const noexcept { logged_ = true; }
 
 private:
     QString sqlState_;
@@ -72,5 +69,4 @@ private:
     engine::ErrorKind kind_;
     QString diagnostic_;
     QString unsendableParameter_;
-    mutable bool logged_ = false;
 };

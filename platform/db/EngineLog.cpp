@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <exception>
+
 Q_LOGGING_CATEGORY(lcEngine, "ostravel.db")
 Q_LOGGING_CATEGORY(lcSettings, "ostravel.settings")
 
@@ -26,12 +28,31 @@ void WriteLine(const QLoggingCategory& category, const QString& line) {
     WriteSystemLogLine(QString::fromLatin1(category.categoryName()) + u": "_qs + line);
 }
 
+// The exception being handled on this thread when it is `error` itself, else null.
+std::exception_ptr HandledAs(const EDBEngineError& error) {
+    const std::exception_ptr handled = std::current_exception();
+    if (!handled)
+        return handled;
+    try {
+        std::rethrow_exception(handled);
+    } catch (const EDBEngineError& e) {
+        if (&e == &error)
+            return handled;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void LogEngineError(const EDBEngineError& error, const QString& where, const QString& secret) {
-    if (error.Logged())
+    // An error thrown on goes on as the same object through every handler that logs it: the
+    // first one gives its line. The last error logged stays with its thread until the next.
+    thread_local std::exception_ptr lastLogged;
+    const std::exception_ptr handled = HandledAs(error);
+    if (handled && handled == lastLogged)
         return;
-    error.MarkLogged();
+    lastLogged = handled;
     const QString line =
         u"%1 %2: %3"_qs.arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), where,
                             DescribeEngineError(error, secret));

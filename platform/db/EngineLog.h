@@ -18,5 +18,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings) // "ostravel.settings"
 QString DescribeEngineError(const EDBEngineError& error, const QString& secret);
 
 // Logs "<UTC time stamp> <where>: " and the description under the error's category. Writes
-// nothing for an error already logged, nor for a category turned off.
+// nothing for a category turned off, nor, called while the error is handled (a catch of it),
+// for an error thrown on from a handler on this thread that has already logged it.
 void LogEngineError(const EDBEngineError& error, const QString& where, const QString& secret);
