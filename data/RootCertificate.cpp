@@ -1,7 +1,7 @@
 #include "data/RootCertificate.h"
 
-#include "data/FilePermissions.h"
 #include "data/Refusal.h"
+#include "data/SettingsPlatform.h"
 #include "platform/db/EngineError.h"
 
 #include <QDir>

@@ -18,3 +18,7 @@ QStringList SettingsFileLocations(const QString& fileName);
 // holds the database password (holdsPassword) learns it. A file whose rights cannot be read is
 // not refused here (opening it fails, or it is not there).
 std::optional<QString> SettingsFileRefusal(const QString& path, bool holdsPassword);
+
+// The file's permission bits (POSIX mode & 07777, e.g. 0644), or -1 when it has none to give: it
+// cannot be stat'ed, or the system is Windows, whose files have ACLs instead.
+int FileMode(const QString& path);

@@ -6,15 +6,14 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-// The file's permission bits (mode & 07777, e.g. 0644), or -1 when it cannot be stat'ed.
 int FileMode(const QString& path) {
     struct stat st {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
 }
+
+namespace {
 
 QString OctalMode(int mode) {
     return u"%1"_qs.arg(mode, 4, 8, QChar(u'0'));

@@ -86,6 +86,10 @@ QString IcaclsCommand(const QString& path, PSID owner, const Grants& g) {
 
 } // namespace
 
+int FileMode(const QString&) {
+    return -1;
+}
+
 QStringList SettingsFileLocations(const QString& fileName) {
     // The machine's folder below the user's roaming one; a variable that is not set gives none.
     QStringList files;
