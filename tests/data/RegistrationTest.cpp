@@ -5,6 +5,7 @@
 #include "data/Refusal.h"
 #include "data/uDM.h"
 #include "tests/common/AdminDb.h"
+#include "tests/common/HeldInserts.h"
 #include "tests/common/OwnCluster.h"
 #include "tests/common/QtPrinters.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -63,8 +65,11 @@ int StoredLocations(int number) {
 class Registration : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!cluster)
-            cluster = std::make_unique<OwnCluster>();
+        if (cluster)
+            return;
+        cluster = std::make_unique<OwnCluster>();
+        UseSettings(60); // before the first connection, the test's own too
+        CreateHoldFunction();
     }
     void SetUp() override { UseSettings(60); }
     static void UseSettings(int statementTimeout) {
@@ -146,6 +151,77 @@ TEST_F(Registration, TheCallRunsUnderTheStatementLimitOfTheSettingsWhateverTheLo
     AdminExec(u"drop function ostravel.test_record_limit()"_qs);
     AdminExec(u"drop table ostravel.test_limits"_qs);
     AdminExec(u"alter role \"%1\" in database ostravel reset statement_timeout"_qs.arg(role));
+}
+
+// A call that ends in doubt is resolved on a new connection: the server has it not (the connection
+// lost during the call, the statement limit, Cancelar), or it cannot be asked (the server does not
+// answer). The outcome says which, why the call was given up and what the clerk reads; the call
+// given up stores nothing after its backend goes on, and its work ends.
+TEST_F(Registration, ACallInDoubtIsResolvedByAskingTheServerOnANewConnection) {
+    using Found = ERegistrationOutcome::Found;
+    using Cause = ERegistrationOutcome::Cause;
+    enum class Fault { End, Stop, StopThenCancel, StopWithServer };
+    const struct Path {
+        const char* name;
+        Fault fault;
+        int statementTimeout;
+        Found found;
+        Cause cause;
+        const char16_t* said;
+    } paths[] = {
+        {"connection lost during the call", Fault::End, 60, Found::NotStored, Cause::Error,
+         u"A conexão com o servidor caiu: nada foi gravado."},
+        {"statement time limit", Fault::Stop, 2, Found::NotStored, Cause::TimeLimit,
+         u"O servidor não respondeu dentro do tempo limite: nada foi gravado."},
+        {"Cancelar", Fault::StopThenCancel, 60, Found::NotStored, Cause::Cancelled,
+         u"O cadastro foi cancelado: nada foi gravado."},
+        {"server unreachable afterwards", Fault::StopWithServer, 2, Found::Unknown,
+         Cause::TimeLimit,
+         u"Não foi possível saber se o cadastro foi gravado: o servidor não pôde ser alcançado. "
+         u"Quando ele voltar, clique em Cadastrar de novo: se o cadastro já estiver gravado, a "
+         u"mensagem dirá que ele já existe."},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        UseSettings(path.statementTimeout);
+        const int number = UniqueNumber();
+        HoldInserts(u"localizacao"_qs, u"new.numlocaliz = %1"_qs.arg(number), number);
+        int stopped = 0;
+        bool paused = false;
+        // While the call is waited for: the fault once its backend waits, then Cancelar.
+        const auto during = [&] {
+            if (stopped)
+                return path.fault == Fault::StopThenCancel;
+            stopped = WaitingBackend(false);
+            if (stopped && path.fault == Fault::End)
+                AdminExec(u"select pg_terminate_backend(%1)"_qs.arg(stopped));
+            else if (stopped)
+                kill(pid_t(stopped), SIGSTOP);
+            if (stopped && path.fault == Fault::StopWithServer) {
+                cluster->Pause();
+                paused = true;
+            }
+            return false;
+        };
+        try {
+            Register(number, Waiting(during));
+            ADD_FAILURE() << "stored";
+        } catch (const ERegistrationOutcome& outcome) {
+            EXPECT_EQ(int(outcome.What()), int(path.found));
+            EXPECT_EQ(int(outcome.Why()), int(path.cause));
+            EXPECT_EQ(outcome.ClerkText(), QString::fromUtf16(path.said));
+        }
+        EXPECT_NE(stopped, 0) << "the fault never happened";
+        if (paused)
+            cluster->Resume();
+        if (stopped && path.fault != Fault::End)
+            kill(pid_t(stopped), SIGCONT);
+        ReleaseInserts(u"localizacao"_qs, number);
+        for (int i = 0; i < 1200 && core::BackgroundWork::Running() > 0; ++i)
+            QThread::msleep(50);
+        EXPECT_EQ(core::BackgroundWork::Running(), 0) << "a call given up never ended";
+        EXPECT_EQ(StoredLocations(number), 0) << "read back after the backend went on";
+    }
 }
 
 } // namespace

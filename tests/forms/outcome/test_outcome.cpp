@@ -10,6 +10,7 @@
 #include "platform/core/BackgroundWork.h"
 #include "platform/ui/Waiting.h"
 #include "tests/common/AdminDb.h"
+#include "tests/common/HeldInserts.h"
 #include "tests/common/OwnCluster.h"
 #include "tests/common/QtPrinters.h"
 #include "tests/forms/support/FormTestSupport.h"
@@ -101,14 +102,6 @@ bool SetSynchronousStandby(bool ghost) {
     return false;
 }
 
-// The application's backend waiting as the path wants it (its call on the test's lock, or its
-// commit on the standby), or 0.
-int WaitingBackend(bool inCommit) {
-    return AdminScalar(u"select pid from pg_stat_activity where usename = ? and wait_event = ?"_qs,
-                       {AppUserName(), inCommit ? u"SyncRep"_qs : u"advisory"_qs})
-        .toInt();
-}
-
 // One registration on its form: the fields typed, the key that tells its rows.
 struct Registration {
     bool inmate;
@@ -124,20 +117,13 @@ struct Registration {
                       {cell});
         }
     }
-    // A test-only trigger that makes the call wait for the test's advisory lock on `key`.
+    // The call waits for the test's advisory lock on `key`.
     void HoldCall() const {
-        const QString table = inmate ? u"detento"_qs : u"localizacao"_qs;
-        const QString when =
-            inmate ? u"new.rg = '%1'"_qs.arg(rg) : u"new.numlocaliz = %1"_qs.arg(key);
-        AdminExec(u"create trigger hold_%1 before insert on ostravel.%2 for each row when (%3) "
-                  u"execute function ostravel.test_hold('%1')"_qs.arg(Num(key), table, when));
-        AdminExec(u"select pg_advisory_lock(%1)"_qs.arg(key));
+        HoldInserts(Table(),
+                    inmate ? u"new.rg = '%1'"_qs.arg(rg) : u"new.numlocaliz = %1"_qs.arg(key), key);
     }
-    void ReleaseCall() const {
-        AdminExec(u"select pg_advisory_unlock(%1)"_qs.arg(key));
-        AdminExec(u"drop trigger if exists hold_%1 on ostravel.%2"_qs.arg(
-            Num(key), inmate ? u"detento"_qs : u"localizacao"_qs));
-    }
+    void ReleaseCall() const { ReleaseInserts(Table(), key); }
+    QString Table() const { return inmate ? u"detento"_qs : u"localizacao"_qs; }
     int Stored() const {
         return inmate ? AdminScalar(u"select count(*) from ostravel.detento d join "
                                     u"ostravel.ficha_psico f using (idficha, id_cadastro) where "
@@ -188,9 +174,7 @@ protected:
             poolerDataSources = cluster->File(u"pooler/odbc.ini"_qs);
             UseSettings(60);
         }
-        AdminExec(u"create function ostravel.test_hold() returns trigger language plpgsql as $$ "
-                  u"begin perform pg_advisory_xact_lock_shared(tg_argv[0]::bigint); return new; "
-                  u"end $$"_qs);
+        CreateHoldFunction();
         if (!dmbd2)
             Application->CreateForm(dmbd2);
     }
