@@ -29,7 +29,7 @@ void CreateOrvantoObjects() {
 }
 
 int RunOrvanto(int argc, char** argv) {
-    if (const std::optional<int> answered = AnswerVersionOrHelp(
+    if (const std::optional<int> answered = core::AnswerVersionOrHelp(
             argc, argv, "Orvanto",
             u"usage: Orvanto [--help | --version]\n\n"
             u"The main menu of the prison administration's database: registers locations,\n"
@@ -39,7 +39,7 @@ int RunOrvanto(int argc, char** argv) {
             u"  --version  print the version and exit\n\n"_qs +
                 SettingsHelp() + u"See Orvanto(1).\n"_qs))
         return *answered;
-    DisableCoreDumps();         // before any password is read
+    core::DisableCoreDumps();   // before any password is read
     ApplyFormatLocaleSetting(); // before the forms' date fields are built
     TApplication application(argc, argv);
     CreateOrvantoObjects();

@@ -28,7 +28,7 @@ void ApplyFormatLocaleSetting() {
     if (value.isEmpty())
         return;
     if (const std::optional<QLocale> locale = FormatLocaleNamed(value)) {
-        SetFormatSettings(TFormatSettings::FromLocale(*locale));
+        core::SetFormatSettings(TFormatSettings::FromLocale(*locale));
         return;
     }
     qCWarning(lcSettings).noquote()

@@ -38,7 +38,7 @@ enum class Resolved { Stored, NotStored, Unknown };
 Resolved Resolve(TDatabase& database, const QString& id, const registration::Wait& wait) {
     auto db = database.Twin();
     try {
-        db->LoadSettings();
+        db->LoadSettingsOnce();
     } catch (...) {
         return Resolved::Unknown;
     }
@@ -91,7 +91,7 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
     auto job = std::make_shared<Job>();
     auto stage = std::make_shared<std::atomic<Stage>>(Stage::Connecting);
     job->db = database.Twin();
-    job->db->LoadSettings(); // a settings problem fails the click as a connect did
+    job->db->LoadSettingsOnce(); // a settings problem fails the click as a connect did
     const int loginMs = std::max(1, job->db->LoginTimeout) * 1000;
     const int statementMs = std::max(1, job->db->StatementTimeout) * 1000;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -12,7 +12,7 @@
 #include "platform/ui/StdCtrls.h"
 
 void FillLookup(TQuery& query, TComboBox& box) {
-    box.ReplaceLookupRows(query.ReadFirstColumnText());
+    box.ReplaceLookupRows(query.ReadFirstColumnCompact());
 }
 
 namespace {
@@ -37,7 +37,7 @@ double FieldToFloat(QWidget* field, const QString& text) {
 }
 
 void ShowDateOrder(TMaskEdit* field) {
-    const QString order = u"Data no formato %1"_qs.arg(DateFieldOrder(FormatSettings()));
+    const QString order = u"Data no formato %1"_qs.arg(core::DateFieldOrder(FormatSettings()));
     field->setToolTip(order);
     field->setAccessibleDescription(order);
 }
@@ -47,7 +47,7 @@ TDateTime FieldToDateTime(TMaskEdit* field) {
     // typed year would be stored as another year.
     return Converted(field, field->Text(), [field](const QString& t) {
         if (!field->IsComplete())
-            throw InvalidDateTime(t);
+            throw core::InvalidDateTime(t);
         return StrToDateTime(t);
     });
 }

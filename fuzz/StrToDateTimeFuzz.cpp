@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.ShortDateFormat = QString::fromLatin1(l.shortDate);
     f.DecimalSeparator = l.decimalSeparator;
     f.TimeSeparator = u':';
-    SetFormatSettings(f);
+    core::SetFormatSettings(f);
 
     const QDate date = QDate(1, 1, 1).addDays(in.Word32() % QDate(1, 1, 1).daysTo({9999, 12, 31}));
     const QTime time = QTime::fromMSecsSinceStartOfDay(int(in.Word32() % 86400000));

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t choice = in.Byte();
     TFormatSettings f = TFormatSettings::Brazilian();
     f.DecimalSeparator = (choice & 1) ? u'.' : u',';
-    SetFormatSettings(f);
+    core::SetFormatSettings(f);
 
     const uint64_t bits = in.Word64();
     double d = 0;

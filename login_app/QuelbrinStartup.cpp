@@ -32,7 +32,7 @@ void CreateQuelbrinObjects() {
 }
 
 int RunQuelbrin(int argc, char** argv) {
-    if (const std::optional<int> answered = AnswerVersionOrHelp(
+    if (const std::optional<int> answered = core::AnswerVersionOrHelp(
             argc, argv, "Quelbrin",
             u"usage: Quelbrin [--help | --version]\n\n"
             u"Registers the users (logins) of the prison administration's database through\n"
@@ -41,7 +41,7 @@ int RunQuelbrin(int argc, char** argv) {
             u"  --version  print the version and exit\n\n"_qs +
                 SettingsHelp() + u"See Quelbrin(1).\n"_qs))
         return *answered;
-    DisableCoreDumps();         // before any password is read
+    core::DisableCoreDumps();   // before any password is read
     ApplyFormatLocaleSetting(); // before the forms' date fields are built
     TApplication application(argc, argv);
     CreateQuelbrinObjects();

@@ -62,7 +62,7 @@ int Check() {
 
 int main(int argc, char** argv) {
     if (const std::optional<int> answered =
-            AnswerVersionOrHelp(argc, argv, "ostravel-dsn", HelpText()))
+            core::AnswerVersionOrHelp(argc, argv, "ostravel-dsn", HelpText()))
         return *answered;
     QCoreApplication app(argc, argv);
     const ParsedArguments parsed = ParseArguments(app.arguments().mid(1));

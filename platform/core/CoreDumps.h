@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // Keeps the process from leaving an image of its memory, which holds the database password and
 // the passwords typed into the forms. Called first at start-up. On POSIX systems
 // (CoreDumpsPosix.cpp): no core file (a core size limit of 0) and, on Linux, not dumpable (no
@@ -8,3 +10,5 @@
 // crash's dump, is not invoked for the process; a debugger of the same user may still read its
 // memory, as any program of that user can.
 void DisableCoreDumps();
+
+} // namespace core

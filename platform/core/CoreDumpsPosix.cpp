@@ -7,6 +7,8 @@
 #include <sys/prctl.h>
 #endif
 
+namespace core {
+
 void DisableCoreDumps() {
     const rlimit none{0, 0}; // the hard limit too, so that no later code can raise it again
     setrlimit(RLIMIT_CORE, &none);
@@ -14,3 +16,5 @@ void DisableCoreDumps() {
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 #endif
 }
+
+} // namespace core

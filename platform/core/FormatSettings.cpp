@@ -65,7 +65,7 @@ TFormatSettings TFormatSettings::FromSystemLocale() {
     return FromLocale(QLocale::system());
 }
 
-QString DateFieldOrder(const TFormatSettings& f) {
+QString core::DateFieldOrder(const TFormatSettings& f) {
     QStringList parts;
     QString seen;
     for (const QChar c : f.ShortDateFormat) {
@@ -81,6 +81,6 @@ const TFormatSettings& FormatSettings() {
     return Current();
 }
 
-void SetFormatSettings(const TFormatSettings& f) {
+void core::SetFormatSettings(const TFormatSettings& f) {
     Current() = f;
 }

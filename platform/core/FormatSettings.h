@@ -21,9 +21,14 @@ struct TFormatSettings {
     static TFormatSettings FromLocale(const QLocale& locale);
 };
 
+const TFormatSettings& FormatSettings(); // the formats in force
+
+namespace core {
+
 // The order in which a date field (mask 99/99/0000) is read under these formats, as a clerk
 // reads it: "dd/mm/aaaa" for the Brazilian formats, "mm/dd/aaaa" for the American ones.
 QString DateFieldOrder(const TFormatSettings& f);
 
-const TFormatSettings& FormatSettings();          // the formats in force
 void SetFormatSettings(const TFormatSettings& f); // tests pin the formats they check
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace core {
+
 QString ProgramVersion() {
     return QStringLiteral(OSTRAVEL_VERSION);
 }
@@ -21,3 +23,5 @@ std::optional<int> AnswerVersionOrHelp(int argc, char** argv, const char* name,
     std::fputs(answer.toLocal8Bit().constData(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+} // namespace core

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace core {
+
 // The version of the programs (the project's, e.g. "1.1.0").
 QString ProgramVersion();
 
@@ -12,3 +14,5 @@ QString ProgramVersion();
 // output, and the caller exits with the code returned (0). Any other arguments: nullopt.
 std::optional<int> AnswerVersionOrHelp(int argc, char** argv, const char* name,
                                        const QString& help);
+
+} // namespace core

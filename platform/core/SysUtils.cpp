@@ -263,7 +263,7 @@ double StrToFloat(const QString& text) {
     Fail("'%1' is not a valid floating point value", text);
 }
 
-EConvertError InvalidDateTime(const QString& text) {
+EConvertError core::InvalidDateTime(const QString& text) {
     return EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
 }
 
@@ -281,5 +281,5 @@ TDateTime StrToDateTime(const QString& text) {
     Scanner timeOnly{text};
     if (const auto msecs = ScanTime(timeOnly, f))
         return TDateTime{*msecs / 86400000.0};
-    throw InvalidDateTime(text);
+    throw core::InvalidDateTime(text);
 }

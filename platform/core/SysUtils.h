@@ -16,5 +16,10 @@ double StrToFloat(const QString& text);       // the locale's decimal separator
 TDateTime StrToDateTime(const QString& text); // the locale's short date format (time optional)
 
 class EConvertError;
+
+namespace core {
+
 // The error StrToDateTime raises for a text that is no date and time.
 EConvertError InvalidDateTime(const QString& text);
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace core {
+
 TextColumn::TextColumn(const QStringList& texts) {
     reserve(texts.size());
     for (const QString& t : texts)
@@ -43,3 +45,5 @@ void TextColumn::clear() {
     ends_.clear();
     squeeze();
 }
+
+} // namespace core

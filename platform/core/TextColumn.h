@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace core {
+
 // A list of texts kept back to back in one buffer, with the end of each: a lookup's rows at
 // about two bytes a character and four a row, without one object per row. A NULL is kept as
 // empty text.
@@ -35,3 +37,5 @@ private:
     std::vector<char16_t> chars_;
     std::vector<std::uint32_t> ends_; // the offset after each text in chars_
 };
+
+} // namespace core

@@ -9,7 +9,7 @@
 
 #include <type_traits>
 
-namespace db {
+namespace engine {
 
 // The component's own database, else the open TDatabase with its DatabaseName; an
 // EDBEngineError (HY000) naming `owner` when there is none.
@@ -41,7 +41,7 @@ auto Logged(const TDatabase* database, const Where& where, F&& work) -> decltype
     }
 }
 
-} // namespace db
+} // namespace engine
 
 // Holds the connection for one use and hands every engine error to the database first.
 class TDatabase::Lease {
@@ -57,7 +57,7 @@ public:
         try {
             return work();
         } catch (const EDBEngineError& e) {
-            db_.Failed(e);
+            db_.RecoverFromError();
             throw;
         }
     }

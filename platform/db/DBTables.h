@@ -99,10 +99,10 @@ public:
     void Rollback();
     bool InTransaction() const;
 
-    // Told by a user of the connection about an error: inside a transaction the transaction is
-    // rolled back and over; a connection the driver reports dead is dropped, so the next use
-    // connects anew.
-    void Failed(const EDBEngineError& error);
+    // Called by a user of the connection after an engine error: inside a transaction the
+    // transaction is rolled back and over; a connection the driver reports dead is dropped, so the
+    // next use connects anew.
+    void RecoverFromError();
 
     // The open TDatabase with this DatabaseName (case-insensitive), or null.
     static TDatabase* Find(const QString& databaseName);
@@ -112,9 +112,10 @@ public:
     // of its own for work done on another thread (made on the GUI thread, then used and destroyed
     // by that one thread alone).
     std::unique_ptr<TDatabase> Twin() const;
-    // Runs BeforeConnect now (its failure is the connect's, logged) and no more at the connect:
-    // the settings, time limits included, are then known before a twin goes to its thread.
-    void LoadSettings();
+    // Runs BeforeConnect now (its failure is the connect's, logged) and drops it, so that no
+    // connect runs it again: the settings, time limits included, are then known before a twin
+    // goes to its thread.
+    void LoadSettingsOnce();
 
 private:
     // Used by TQuery and TStoredProc: take the connection (opening it if needed) and give it back.
@@ -174,13 +175,13 @@ public:
     // Opens, reads the first column of every row as text, closes (also on error).
     QStringList ReadFirstColumn();
     // The same, kept compactly (no object per row): what a lookup list holds.
-    TextColumn ReadFirstColumnText();
+    core::TextColumn ReadFirstColumnCompact();
 
 private:
     QString LogName() const; // how the log names the query
-    void OpenCursor();
-    struct Cursor;
-    std::unique_ptr<Cursor> cursor_;
+    void OpenResult();
+    struct Result; // the open rows (an odbc::Cursor) and their database
+    std::unique_ptr<Result> result_;
 };
 
 // A stored procedure with declared positional input parameters, called as

@@ -24,7 +24,7 @@ DatabaseList& Databases() {
 
 } // namespace
 
-namespace db {
+namespace engine {
 
 TDatabase& DatabaseOf(TDatabase* database, const QString& databaseName, const QString& owner) {
     if (database)
@@ -43,7 +43,7 @@ QString LogName(const QString& name, const QString& detail) {
     return name.isEmpty() ? detail : u"%1 (%2)"_qs.arg(name, detail);
 }
 
-} // namespace db
+} // namespace engine
 
 TDatabase::TDatabase(QObject* owner, const QString& name) : TComponent(owner, name) {
     DatabaseList& list = Databases();
@@ -121,8 +121,8 @@ void TDatabase::RunBeforeConnect() {
     }
 }
 
-void TDatabase::LoadSettings() {
-    db::Logged(this, LogName(), [&] {
+void TDatabase::LoadSettingsOnce() {
+    engine::Logged(this, LogName(), [&] {
         RunBeforeConnect();
         BeforeConnect = nullptr;
     });
@@ -178,7 +178,7 @@ void TDatabase::CloseIfIdle() {
     }
 }
 
-void TDatabase::Failed(const EDBEngineError&) {
+void TDatabase::RecoverFromError() {
     if (connection_ && connection_->Dead())
         broken_ = true;
     if (inTransaction_) {
@@ -193,11 +193,11 @@ void TDatabase::Failed(const EDBEngineError&) {
 }
 
 QString TDatabase::LogName() const {
-    return db::LogName(objectName(), AliasName);
+    return engine::LogName(objectName(), AliasName);
 }
 
 void TDatabase::Open() {
-    db::Logged(this, LogName(), [&] {
+    engine::Logged(this, LogName(), [&] {
         Acquire();
         explicitOpen_ = true;
         Release();
@@ -219,7 +219,7 @@ bool TDatabase::Connected() const {
 }
 
 void TDatabase::StartTransaction() {
-    db::Logged(this, LogName(), [&] {
+    engine::Logged(this, LogName(), [&] {
         if (inTransaction_)
             throw EDBEngineError(QStringLiteral("A transaction is already active"),
                                  QStringLiteral("25001"));
@@ -255,7 +255,7 @@ void TDatabase::EndTransaction(bool commit) {
 }
 
 void TDatabase::Commit() {
-    db::Logged(this, LogName(), [&] {
+    engine::Logged(this, LogName(), [&] {
         if (!inTransaction_)
             throw EDBEngineError(QStringLiteral("No transaction is active"),
                                  QStringLiteral("25000"));
@@ -265,7 +265,7 @@ void TDatabase::Commit() {
 
 void TDatabase::Rollback() {
     if (inTransaction_)
-        db::Logged(this, LogName(), [&] { EndTransaction(false); });
+        engine::Logged(this, LogName(), [&] { EndTransaction(false); });
 }
 
 bool TDatabase::InTransaction() const {

@@ -396,7 +396,7 @@ QString Cursor::Value(size_t c) {
     return out;
 }
 
-void Cursor::AppendRestOfBlock(size_t c, TextColumn& out) {
+void Cursor::AppendRestOfBlock(size_t c, core::TextColumn& out) {
     State& s = *state_;
     for (size_t r = s.row; r < s.RowsInBlock(); ++r)
         s.Visit(r, c, [&](const char16_t* text, qsizetype length) {

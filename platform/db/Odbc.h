@@ -64,7 +64,7 @@ public:
     QString Value(size_t c);
     // Column c of every row from the current one to the end of the block, appended to `out`
     // (NULL as an empty text).
-    void AppendRestOfBlock(size_t c, TextColumn& out);
+    void AppendRestOfBlock(size_t c, core::TextColumn& out);
 
 private:
     struct State;

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-using db::DatabaseFor;
-using db::DatabaseOf;
-using db::Logged;
+using engine::DatabaseFor;
+using engine::DatabaseOf;
+using engine::Logged;
 
 // The open result and the database whose connection it keeps in use.
-struct TQuery::Cursor {
+struct TQuery::Result {
     TDatabase& db;
     odbc::Cursor rows;
-    Cursor(TDatabase& database, odbc::Connection& connection, const QString& sql)
+    Result(TDatabase& database, odbc::Connection& connection, const QString& sql)
         : db(database), rows(connection, sql) {}
 };
 
@@ -21,51 +21,51 @@ TQuery::~TQuery() {
 }
 
 QString TQuery::LogName() const {
-    return db::LogName(objectName(), SQL.join(u' '));
+    return engine::LogName(objectName(), SQL.join(u' '));
 }
 
 void TQuery::Open() {
-    Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] { OpenCursor(); });
+    Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] { OpenResult(); });
 }
 
-void TQuery::OpenCursor() {
+void TQuery::OpenResult() {
     Close();
     TDatabase& db = DatabaseOf(Database, DatabaseName, objectName());
     TDatabase::Lease lease(db);
-    auto cursor = lease.Run([&] { return std::make_unique<Cursor>(db, *lease, SQL.join(u'\n')); });
+    auto cursor = lease.Run([&] { return std::make_unique<Result>(db, *lease, SQL.join(u'\n')); });
     // The cursor keeps the connection in use until Close.
     db.Acquire();
-    cursor_ = std::move(cursor);
+    result_ = std::move(cursor);
     db.openQueries_.push_back(this);
 }
 
 void TQuery::Close() {
-    if (!cursor_)
+    if (!result_)
         return;
-    TDatabase& db = cursor_->db;
-    cursor_.reset();
+    TDatabase& db = result_->db;
+    result_.reset();
     std::erase(db.openQueries_, this);
     db.Release();
 }
 
 bool TQuery::Active() const {
-    return cursor_ != nullptr;
+    return result_ != nullptr;
 }
 
 bool TQuery::Eof() const {
-    return !cursor_ || cursor_->rows.Eof();
+    return !result_ || result_->rows.Eof();
 }
 
 void TQuery::Next() {
-    if (!cursor_ || cursor_->rows.Eof())
+    if (!result_ || result_->rows.Eof())
         return;
-    if (cursor_->rows.NextInBlock())
+    if (result_->rows.NextInBlock())
         return;
-    Logged(&cursor_->db, LogName(), [&] {
+    Logged(&result_->db, LogName(), [&] {
         try {
-            cursor_->rows.Fetch();
+            result_->rows.Fetch();
         } catch (const EDBEngineError& e) {
-            cursor_->db.Failed(e);
+            result_->db.RecoverFromError();
             throw;
         }
     });
@@ -73,30 +73,30 @@ void TQuery::Next() {
 
 QString TQuery::FieldAsString(int index) const {
     // The log line's name is built only for an error: this runs once per row and column.
-    const TDatabase* db = cursor_ ? &cursor_->db : DatabaseFor(Database, DatabaseName);
+    const TDatabase* db = result_ ? &result_->db : DatabaseFor(Database, DatabaseName);
     return Logged(
         db, [this] { return LogName(); },
         [&] {
-            if (!cursor_ || cursor_->rows.Eof())
+            if (!result_ || result_->rows.Eof())
                 throw EDBEngineError(QStringLiteral("%1: no current row").arg(objectName()),
                                      QStringLiteral("24000"));
-            if (index < 0 || size_t(index) >= cursor_->rows.Columns())
+            if (index < 0 || size_t(index) >= result_->rows.Columns())
                 throw EDBEngineError(
                     QStringLiteral("%1: no column %2").arg(objectName()).arg(index),
                     QStringLiteral("07009"));
-            const QString v = cursor_->rows.Value(size_t(index));
+            const QString v = result_->rows.Value(size_t(index));
             return v.isNull() ? QString(u""_qs) : v;
         });
 }
 
-TextColumn TQuery::ReadFirstColumnText() {
-    TextColumn out;
+core::TextColumn TQuery::ReadFirstColumnCompact() {
+    core::TextColumn out;
     Open();
     try {
         Logged(
-            &cursor_->db, [this] { return LogName(); },
+            &result_->db, [this] { return LogName(); },
             [&] {
-                odbc::Cursor& rows = cursor_->rows;
+                odbc::Cursor& rows = result_->rows;
                 if (const qsizetype known = rows.RowCountHint(); known > 0)
                     out.reserve(known);
                 while (!rows.Eof()) {
@@ -104,7 +104,7 @@ TextColumn TQuery::ReadFirstColumnText() {
                     try {
                         rows.Fetch();
                     } catch (const EDBEngineError& e) {
-                        cursor_->db.Failed(e);
+                        result_->db.RecoverFromError();
                         throw;
                     }
                 }
@@ -119,5 +119,5 @@ TextColumn TQuery::ReadFirstColumnText() {
 }
 
 QStringList TQuery::ReadFirstColumn() {
-    return ReadFirstColumnText().toStringList();
+    return ReadFirstColumnCompact().toStringList();
 }

@@ -3,9 +3,9 @@
 #include <deque>
 #include <variant>
 
-using db::DatabaseFor;
-using db::DatabaseOf;
-using db::Logged;
+using engine::DatabaseFor;
+using engine::DatabaseOf;
+using engine::Logged;
 
 namespace {
 
@@ -71,7 +71,7 @@ QString TStoredProc::CallText() const {
 }
 
 QString TStoredProc::LogName() const {
-    return db::LogName(objectName(), StoredProcName);
+    return engine::LogName(objectName(), StoredProcName);
 }
 
 void TStoredProc::ExecProc() {
@@ -112,7 +112,7 @@ QString TStoredProc::Execute(bool readValue) {
                 .arg(params_[i].Name())
                 .arg(at + 1),
             params_[i].Name());
-        db.Failed(refusal);
+        db.RecoverFromError();
         throw refusal;
     }
     // A refusal by ValueToSend ends an open transaction like any other error.
@@ -122,7 +122,7 @@ QString TStoredProc::Execute(bool readValue) {
             for (TParam& p : sent)
                 p.SetValue(ValueToSend(p));
         } catch (const EDBEngineError& e) {
-            db.Failed(e);
+            db.RecoverFromError();
             throw;
         }
     }

@@ -63,7 +63,7 @@ void ComboItems::InsertTexts(int row, const QStringList& texts) {
     endInsertRows();
 }
 
-void ComboItems::ReplaceFrom(int first, TextColumn column) {
+void ComboItems::ReplaceFrom(int first, core::TextColumn column) {
     if (first < rowCount())
         removeRows(first, rowCount() - first, QModelIndex());
     if (first > items_.size())

@@ -25,7 +25,7 @@ public:
     void InsertTexts(int row, const QStringList& texts);
 
     // Every row from `first` on is replaced by the rows of `column`.
-    void ReplaceFrom(int first, TextColumn column);
+    void ReplaceFrom(int first, core::TextColumn column);
 
     // QComboBox::findText asks for the first item equal to a text: compared in place, without
     // one QString per row.
@@ -39,5 +39,5 @@ private:
     void Unpack();
 
     QStringList items_;
-    TextColumn lookup_;
+    core::TextColumn lookup_;
 };

@@ -181,10 +181,10 @@ void TComboBox::CaptureInitialState() {
 }
 
 void TComboBox::ReplaceLookupItems(const QStringList& rows) {
-    ReplaceLookupRows(TextColumn(rows));
+    ReplaceLookupRows(core::TextColumn(rows));
 }
 
-void TComboBox::ReplaceLookupRows(TextColumn rows) {
+void TComboBox::ReplaceLookupRows(core::TextColumn rows) {
     const QString text = Text();
     const int index = currentIndex();
     ++listChanges_; // one restore at the end, not one per step

@@ -70,7 +70,7 @@ public:
     void CaptureInitialState(); // the items present now are the declared ones; text line to the
                                 // initial text
     void ReplaceLookupItems(const QStringList& rows); // in one step; the text line is kept
-    void ReplaceLookupRows(TextColumn rows);          // the same, from a compact column
+    void ReplaceLookupRows(core::TextColumn rows);    // the same, from a compact column
     void Reset(); // text line back to the initial text; the items stay
 
 protected:

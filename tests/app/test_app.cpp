@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
         return ProbeMain(RunOrvanto, ProbeWhenTheLoopRuns, argc, argv);
     TApplication app(argc, argv);
     SetDialogSeam(&Dialogs());
-    SetFormatSettings(TFormatSettings::Brazilian());
+    core::SetFormatSettings(TFormatSettings::Brazilian());
     CreateOrvantoObjects();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

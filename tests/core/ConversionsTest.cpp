@@ -16,9 +16,9 @@ namespace {
 class PinnedFormats {
 public:
     explicit PinnedFormats(const TFormatSettings& f) : saved_(FormatSettings()) {
-        SetFormatSettings(f);
+        core::SetFormatSettings(f);
     }
-    ~PinnedFormats() { SetFormatSettings(saved_); }
+    ~PinnedFormats() { core::SetFormatSettings(saved_); }
 
 private:
     TFormatSettings saved_;

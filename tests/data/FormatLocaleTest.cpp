@@ -36,20 +36,20 @@ TEST(FormatLocale, TheSettingsFilesLocaleGivesBothProgramsItsFormats) {
         const QString path = WriteFile(dir.filePath(u"connection.ini"_qs), c.file,
                                        QFile::ReadOwner | QFile::WriteOwner);
         EnvGuard config("OSTRAVEL_CONFIG", path.toLocal8Bit());
-        SetFormatSettings(workstation);
+        core::SetFormatSettings(workstation);
         ApplyFormatLocaleSetting();
         EXPECT_EQ(FormatSettings().ShortDateFormat, c.dateFormat);
         EXPECT_EQ(FormatSettings().DecimalSeparator, c.decimal);
-        EXPECT_EQ(DateFieldOrder(FormatSettings()), c.order);
+        EXPECT_EQ(core::DateFieldOrder(FormatSettings()), c.order);
     }
     // A settings file refused for its mode is the first connection's to report: the formats stay.
     const QString open = WriteFile(dir.filePath(u"open.ini"_qs), "[formats]\nlocale = pt_BR\n",
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
     EnvGuard config("OSTRAVEL_CONFIG", open.toLocal8Bit());
-    SetFormatSettings(workstation);
+    core::SetFormatSettings(workstation);
     EXPECT_NO_THROW(ApplyFormatLocaleSetting());
     EXPECT_EQ(FormatSettings().ShortDateFormat, u"m/d/yy"_qs);
-    SetFormatSettings(TFormatSettings::Brazilian());
+    core::SetFormatSettings(TFormatSettings::Brazilian());
 }
 
 } // namespace

@@ -51,7 +51,7 @@ struct Store {
                                     QAbstractItemModelTester::FailureReportingMode::Warning};
     Store() {
         items.InsertTexts(0, {u"S"_qs, u"N"_qs});
-        items.ReplaceFrom(2, TextColumn({u"10"_qs, u"11"_qs, u"12"_qs}));
+        items.ReplaceFrom(2, core::TextColumn({u"10"_qs, u"11"_qs, u"12"_qs}));
     }
 };
 
@@ -113,21 +113,21 @@ TEST(ComboItems, EveryChangeKeepsOneListInOrderAndFollowsTheModelRules) {
         {"remove everything", [&](ComboItems& m) { return m.removeRows(0, 5, none); }, true, {}},
         {"a new fill replaces the column",
          [](ComboItems& m) {
-             m.ReplaceFrom(2, TextColumn({u"20"_qs}));
+             m.ReplaceFrom(2, core::TextColumn({u"20"_qs}));
              return true;
          },
          true,
          {u"S"_qs, u"N"_qs, u"20"_qs}},
         {"a fill from inside the declared rows",
          [](ComboItems& m) {
-             m.ReplaceFrom(1, TextColumn({u"20"_qs, u"21"_qs}));
+             m.ReplaceFrom(1, core::TextColumn({u"20"_qs, u"21"_qs}));
              return true;
          },
          true,
          {u"S"_qs, u"20"_qs, u"21"_qs}},
         {"an empty fill leaves the declared rows",
          [](ComboItems& m) {
-             m.ReplaceFrom(2, TextColumn());
+             m.ReplaceFrom(2, core::TextColumn());
              return true;
          },
          true,
@@ -135,7 +135,7 @@ TEST(ComboItems, EveryChangeKeepsOneListInOrderAndFollowsTheModelRules) {
         {"a fill behind rows that were the column",
          [](ComboItems& m) {
              m.setData(m.index(4), u"x"_qs, Qt::EditRole); // the column becomes rows
-             m.ReplaceFrom(5, TextColumn({u"20"_qs}));
+             m.ReplaceFrom(5, core::TextColumn({u"20"_qs}));
              return true;
          },
          true,
@@ -177,7 +177,7 @@ TEST(ComboItems, EveryChangeKeepsOneListInOrderAndFollowsTheModelRules) {
         EXPECT_EQ(Texts(s.items), c.texts);
         EXPECT_EQ(s.items.rowCount(), c.texts.size());
         // The rows after the change behave as rows: a later fill replaces from the third on.
-        s.items.ReplaceFrom(2, TextColumn({u"30"_qs}));
+        s.items.ReplaceFrom(2, core::TextColumn({u"30"_qs}));
         EXPECT_EQ(s.items.rowCount(), std::min<qsizetype>(c.texts.size(), 2) + 1);
         EXPECT_EQ(s.items.data(s.items.index(s.items.rowCount() - 1), Qt::EditRole), u"30"_qs);
         EXPECT_EQ(ModelRuleBreaks::Found(), QStringList());
@@ -188,7 +188,7 @@ TEST(ComboItems, AFillIsOneRemovalAndOneInsertion) {
     Store s;
     QSignalSpy removed(&s.items, &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(&s.items, &QAbstractItemModel::rowsInserted);
-    s.items.ReplaceFrom(2, TextColumn({u"20"_qs, u"21"_qs, u"22"_qs, u"23"_qs}));
+    s.items.ReplaceFrom(2, core::TextColumn({u"20"_qs, u"21"_qs, u"22"_qs, u"23"_qs}));
     ASSERT_EQ(removed.count(), 1);
     EXPECT_EQ(removed[0][1].toInt(), 2);
     EXPECT_EQ(removed[0][2].toInt(), 4);
@@ -214,7 +214,7 @@ TEST(ComboItems, OnlyRowsInRangeHaveTextsAndFlags) {
 TEST(ComboItems, SearchFindsWhatQtsGenericSearchFinds) {
     Store s;
     s.items.InsertTexts(5, {u"n"_qs, u"11"_qs}); // rows of their own behind the column
-    s.items.ReplaceFrom(7, TextColumn({u"N"_qs, u"Ñ"_qs}));
+    s.items.ReplaceFrom(7, core::TextColumn({u"N"_qs, u"Ñ"_qs}));
     QStringListModel oracle(Texts(s.items));
     struct Search {
         QVariant value;

@@ -664,12 +664,12 @@ TEST_F(InmateForm, EveryDateFieldShowsTheOrderItIsReadIn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
-        SetFormatSettings(c.formats);
+        core::SetFormatSettings(c.formats);
         TfrmCadastrarDetento fresh;
         for (TMaskEdit* date : {fresh.mskDatNasc, fresh.mskDatEnt, fresh.mskDatSaida}) {
             EXPECT_EQ(date->toolTip(), c.shown) << date->objectName().toStdString();
             EXPECT_EQ(date->accessibleDescription(), c.shown);
         }
     }
-    SetFormatSettings(TFormatSettings::Brazilian());
+    core::SetFormatSettings(TFormatSettings::Brazilian());
 }

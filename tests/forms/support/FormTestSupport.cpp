@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     Application->Initialize();
     SetDialogSeam(&Dialogs());
-    SetFormatSettings(TFormatSettings::Brazilian());
+    core::SetFormatSettings(TFormatSettings::Brazilian());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
