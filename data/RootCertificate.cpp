@@ -17,12 +17,6 @@
 
 namespace {
 
-// The file's permission bits as a mode (e.g. 0644), read through Qt on every platform.
-int FileMode(const QString& path) {
-    const auto p = int(QFileInfo(path).permissions());
-    return ((p >> 12) & 7) << 6 | ((p >> 4) & 7) << 3 | (p & 7);
-}
-
 // The value of KEY in the section DATASOURCE of an odbc.ini file, if the file has that section.
 std::optional<QString> IniValue(const QString& path, const QString& dataSource,
                                 const QString& key) {
