@@ -102,6 +102,12 @@ QString PlainValue(const char* what, const QString& value) {
 
 } // namespace
 
+QString LogsOffConnectionString(const QString& dataSource) {
+    return u"DSN="_qs + PlainValue("data source name", dataSource) +
+           u";Servername=/nonexistent/ostravel-logs-off;Port=1;pqopt=;SSLMode=disable;"
+           u"UID=;PWD=;CommLog=0;Debug=0;"_qs;
+}
+
 QString BuildConnectionString(const ConnectionOptions& o) {
     // The driver would log in with less of the password, or another one: refuse, never show it.
     if (UnsendableAt(o.password) >= 0)

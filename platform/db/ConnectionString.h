@@ -36,6 +36,14 @@ ConnectionOptions ReadConnectionOptions(const QString& aliasName, const QStringL
 // HY024) instead of being allowed to end its key early.
 QString BuildConnectionString(const ConnectionOptions& options);
 
+// The connection string of the one connect a process makes first, which fails at once and reaches
+// no server: the data source's own driver, a socket folder that does not exist, no pqopt, and
+// "CommLog=0;Debug=0;". psqlODBC (13.02) switches its log files back to the driver section's
+// CommLog when its last connection closes, before it logs the connection's end ("PQfinish: ..."
+// in a new world-readable file of the temporary folder under Debian's CommLog=1); a connect that
+// fails keeps the switch of its own connection string for the rest of the process.
+QString LogsOffConnectionString(const QString& dataSource);
+
 // The position of the first character of the text that the driver would not pass on as given,
 // or -1: a NUL (a wide text ends there) or an unpaired UTF-16 surrogate (it has no UTF-8 form).
 qsizetype UnsendableAt(const QString& text);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,10 +150,42 @@ struct Connection::Handles {
     }
 };
 
+namespace {
+
+// Once per process, before its first connection: the connect that fails at once and keeps
+// psqlODBC's log files off (LogsOffConnectionString). Its outcome is of no interest: the real
+// connect reports what is wrong.
+void KeepDriverLogsOff(const QString& dataSource) {
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        std::u16string text;
+        try {
+            text = ToWide(LogsOffConnectionString(dataSource));
+        } catch (const EDBEngineError&) {
+            return;
+        }
+        SQLHENV env = SQL_NULL_HENV;
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+            return;
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+            if (SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, WideText(text), SQL_NTS, nullptr, 0,
+                                                nullptr, SQL_DRIVER_NOPROMPT)))
+                SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    });
+}
+
+} // namespace
+
 Connection::Connection(const ConnectionOptions& options) try
     : options_(options), handles_(std::make_unique<Handles>()) {
     // A failure below frees what was allocated (the handles' destructor).
     Handles& h = *handles_;
+    KeepDriverLogsOff(options_.dataSource);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, h.env.out())))
         throw EDBEngineError(QStringLiteral("Cannot allocate an ODBC environment"),
                              QStringLiteral("HY001"));

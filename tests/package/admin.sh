@@ -121,13 +121,13 @@ chmod 600 "$own"
 check
 [[ $rc -eq 0 && "$out" == "ok: varzelia_odbc_dbgrad connects as $app_user "* ]] ||
     fail "the shared user name with the clerk's password: exit $rc: $out"
-# The data source's Debug=1 would write the password into a log: the connection turns both off.
-# What psqlODBC still writes under the driver section's switch holds no statement nor secret.
-for f in $(driver_logs); do
-    grep -qF "$app_password" "$f" && fail "$f holds the password"
-    grep -qv '^PQfinish: ' "$f" && fail "$f logs the connection: $(head -c 300 "$f")"
-    rm -f "$f"
-done
+# The data source's Debug=1 would write the password into a log, and the driver section's
+# CommLog=1 a file of the connection's end: the connection turns both off, and no file is left.
+mapfile -t left < <(driver_logs)
+if [[ ${#left[@]} -gt 0 ]]; then
+    fail "psqlODBC left ${left[*]} under Debian's driver section: $(head -c 300 "${left[@]}")"
+    rm -f "${left[@]}"
+fi
 
 while read -r file mode fix; do
     chmod "$mode" "$file"
