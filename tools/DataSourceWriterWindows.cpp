@@ -12,11 +12,16 @@ namespace {
 
 // The name psqlODBC's 64-bit installer registers its Unicode driver under.
 const QString kWindowsDriver = QStringLiteral("PostgreSQL Unicode(x64)");
-const QString kDataSources = QStringLiteral("Software\\ODBC\\ODBC.INI");
 const QString kDrivers = QStringLiteral("SOFTWARE\\ODBC\\ODBCINST.INI");
 
 QString RootName(HKEY root) {
     return root == HKEY_LOCAL_MACHINE ? u"HKEY_LOCAL_MACHINE"_qs : u"HKEY_CURRENT_USER"_qs;
+}
+
+// The data sources' key under root, spelt as Windows shows it.
+QString DataSources(HKEY root) {
+    return root == HKEY_LOCAL_MACHINE ? u"SOFTWARE\\ODBC\\ODBC.INI"_qs
+                                      : u"Software\\ODBC\\ODBC.INI"_qs;
 }
 
 // The system's own text for an error code (in the system's language).
@@ -133,8 +138,9 @@ int WriteDataSource(const DataSourceOptions& o) {
 
     const HKEY root =
         o.scope == DataSourceOptions::Scope::System ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    const QString where = RootName(root) + u'\\' + kDataSources;
-    const QString path = kDataSources + u'\\' + kDataSourceName;
+    const QString sourcesKey = DataSources(root);
+    const QString where = RootName(root) + u'\\' + sourcesKey;
+    const QString path = sourcesKey + u'\\' + kDataSourceName;
     const auto failed = [&](LSTATUS code) {
         Say(stderr, u"ostravel-dsn: could not write the data source in %1: %2%3"_qs.arg(
                         where, SystemText(code),
@@ -145,7 +151,7 @@ int WriteDataSource(const DataSourceOptions& o) {
     };
     // An older data source goes whole, keys this one does not set with it.
     Key sources;
-    if (const LSTATUS code = sources.Open(root, kDataSources, KEY_ALL_ACCESS, true))
+    if (const LSTATUS code = sources.Open(root, sourcesKey, KEY_ALL_ACCESS, true))
         return failed(code);
     const std::wstring name = kDataSourceName.toStdWString();
     if (const LSTATUS code = RegDeleteTreeW(sources.Handle(), name.c_str());
@@ -160,7 +166,7 @@ int WriteDataSource(const DataSourceOptions& o) {
     }
     Key list;
     if (const LSTATUS code =
-            list.Open(root, kDataSources + u"\\ODBC Data Sources"_qs, KEY_SET_VALUE, true))
+            list.Open(root, sourcesKey + u"\\ODBC Data Sources"_qs, KEY_SET_VALUE, true))
         return failed(code);
     if (const LSTATUS code = list.SetString(kDataSourceName, kWindowsDriver))
         return failed(code);

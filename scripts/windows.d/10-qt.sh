@@ -16,7 +16,7 @@ qt_configure=(
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
     -DFEATURE_tabletevent=OFF
 )
-QT_PREFIX="$(cached_prefix qt "$qt_version ${qt_configure[*]} $(sha256sum "$TOOLCHAIN")")"
+QT_PREFIX="$(cached_prefix qt "$qt_version ${qt_configure[*]} $(sha256sum <"$TOOLCHAIN" | cut -d' ' -f1)")"
 if [[ ! -f "$QT_PREFIX/.complete" ]]; then
     qt_source="$(debian_source qt6-base "$qt_version")"
     qt_build="$QT_PREFIX.build"

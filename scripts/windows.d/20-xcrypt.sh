@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # libxcrypt for Windows from Debian's libxcrypt source package, of the version the Debian build
-# links (libcrypt-dev): the same bcrypt, cost 12, as on Debian. bcrypt alone ($2b$, and $2a$ to
-# verify the server's form), no obsolete API, a DLL (libcrypt-2.dll) beside the programs as
+# links (libcrypt-dev): the same bcrypt, cost 12, as on Debian. bcrypt alone (the $2a$ the data
+# module makes, and $2b$), no obsolete API, a DLL (libcrypt-2.dll) beside the programs as
 # libcrypt.so.1 is on Debian. Its own entropy source is not used on Windows (it would read a file
 # named /dev/urandom): the programs hand it the salt's bytes from BCryptGenRandom. Needs
 # autoconf, automake and libtool (scripts/setup). Sourced by scripts/windows; sets XCRYPT_PREFIX.

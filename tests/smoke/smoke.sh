@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# smoke.sh orvanto|quelbrin|both|forms|paste|clerk|slips|locale|accessibility|installed|screen-WxH|screen-scaled
-#          ORVANTO QUELBRIN
+# smoke.sh orvanto|quelbrin|both|forms|paste|clerk|slips|locale|accessibility|installed|windows|
+#          screen-WxH|screen-scaled ORVANTO QUELBRIN
 #
 # Drives the real programs on an X server of their own (Xvfb with openbox) with real key presses
 # and checks what reached the database. Needs the test cluster's environment (ODBCINI,
@@ -860,6 +860,17 @@ installed)
     window_class_is "$USER_FORM" "$SMOKE_QUELBRIN_CLASS"
     window_has_icon "$USER_FORM"
     close_quelbrin
+    ;;
+windows)
+    # The Windows build under Wine (ORVANTO and QUELBRIN start the .exe files through
+    # tests/windows/smoke.sh): the location form by its button, a location stored through Wine's
+    # ODBC; a user whose hash the server's crypt() verifies.
+    start_orvanto
+    register_location "$(unique_number)" "Ala Wine ç"
+    close_orvanto
+    start_quelbrin
+    register_user "wine$(unique_number)" "Graça Wine" "pw ç1"
+    close_quelbrin alt+s
     ;;
 orvanto)
     start_orvanto
