@@ -150,6 +150,9 @@ void TfrmCadastrarDetento::btnCadastrarClick() {
         RunRegistration(*dmbd2->dm, {&ficha, &detento});
         ShowMessage(u"Detento Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
+        // The hair's two texts go joined: a refusal of their length is the longer one's.
+        TComboBox* hair =
+            cbCabelo2->Text().size() > cbCabelo1->Text().size() ? cbCabelo2 : cbCabelo1;
         ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
                           {{u"ESCOLARIDADEP", cbEscolaridade},
                            {u"ESTADOCIVILP", cbEstCivil},
@@ -172,7 +175,7 @@ void TfrmCadastrarDetento::btnCadastrarClick() {
                            {u"CORP", cbCorPele},
                            {u"TATUAGEMP", edtTatuagem},
                            {u"OLHOSP", edtCorOlhos},
-                           {u"CABELOSP", cbCabelo1},
+                           {u"CABELOSP", hair},
                            {u"ULTOCUPACAOP", edtultOcup},
                            {u"GRAUPERICULOSIDADEP", cbGrauperic},
                            {u"SINALCARACP", edtSinalCarac},

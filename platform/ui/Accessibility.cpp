@@ -1,10 +1,13 @@
 #include "platform/ui/Accessibility.h"
 
+#include "platform/ui/DialogBox.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/MessageText.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -76,7 +79,41 @@ public:
     }
 };
 
+// A message box: an alert, which a screen reader reads out as it appears, named by its caption,
+// its message as its description.
+class BoxAccessible : public QAccessibleWidget {
+public:
+    explicit BoxAccessible(DialogBox* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return widget()->windowTitle();
+        if (t == QAccessible::Description)
+            return static_cast<DialogBox*>(widget())->Text()->Text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// A widget read as a text or a tool tip, named by its accessible name or, a label, its text.
+class ReadAccessible : public QAccessibleWidget {
+public:
+    ReadAccessible(QWidget* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (auto* label = qobject_cast<QLabel*>(widget()))
+                return label->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* Factory(const QString&, QObject* object) {
+    if (auto* box = qobject_cast<DialogBox*>(object))
+        return new BoxAccessible(box);
+    // The box's message is a text, not a filler (a scrolled area to Qt).
+    if (auto* message = qobject_cast<MessageText*>(object))
+        return new ReadAccessible(message, QAccessible::StaticText);
+    // The note at a field after a refused paste: a tool tip, which screen readers announce.
+    if (auto* note = qobject_cast<QLabel*>(object); note && note->objectName() == u"fieldNote")
+        return new ReadAccessible(note, QAccessible::ToolTip);
     if (auto* form = qobject_cast<TForm*>(object)) {
         const bool main = Application && Application->MainForm() == form;
         return new FormAccessible(form, main ? QAccessible::Window : QAccessible::Dialog);

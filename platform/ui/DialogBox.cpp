@@ -37,6 +37,22 @@ int IconFor(const DialogRequest& request) {
     return -1;
 }
 
+// What the icon says, for a screen reader (the platform's dialogs are in English).
+QString IconName(int kind) {
+    switch (kind) {
+    case QStyle::SP_MessageBoxCritical:
+        return u"Error"_qs;
+    case QStyle::SP_MessageBoxWarning:
+        return u"Warning"_qs;
+    case QStyle::SP_MessageBoxInformation:
+        return u"Information"_qs;
+    case QStyle::SP_MessageBoxQuestion:
+        return u"Confirmation"_qs;
+    default:
+        return {};
+    }
+}
+
 QRect ScreenArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -72,6 +88,7 @@ DialogBox::DialogBox(const DialogRequest& request) : iconKind_(IconFor(request))
                 ->standardIcon(static_cast<QStyle::StandardPixmap>(iconKind_), nullptr, this)
                 .pixmap(size, size));
         icon->setAlignment(Qt::AlignTop);
+        icon->setAccessibleName(IconName(iconKind_));
         row->addWidget(icon);
     }
 

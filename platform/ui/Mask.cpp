@@ -127,7 +127,8 @@ void TMaskEdit::setEditMask(const QString& mask) {
 }
 
 QString TMaskEdit::Text() const {
-    return d->mask.IsEmpty() ? text() : d->mask.Read(text());
+    return d->mask.IsEmpty() ? text().normalized(QString::NormalizationForm_C)
+                             : d->mask.Read(text());
 }
 
 void TMaskEdit::SetText(const QString& t) {

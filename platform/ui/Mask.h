@@ -31,7 +31,7 @@ public:
 
     QString EditMaskText() const;
     void setEditMask(const QString& mask); // called by the Designer layout
-    QString Text() const;                  // the text read
+    QString Text() const;                  // the text read (without a mask as TEdit::Text)
     void SetText(const QString& text);     // by code: unchanged afterwards
     bool Modified() const;
     // Every position of the mask holds a character (always true without a mask).

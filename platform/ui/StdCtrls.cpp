@@ -155,7 +155,7 @@ void TComboBox::KeepText(const QString& text) {
 }
 
 QString TComboBox::Text() const {
-    return lineEdit()->text();
+    return lineEdit()->text().normalized(QString::NormalizationForm_C);
 }
 
 void TComboBox::SetText(const QString& t) {
@@ -185,7 +185,7 @@ void TComboBox::ReplaceLookupItems(const QStringList& rows) {
 }
 
 void TComboBox::ReplaceLookupRows(core::TextColumn rows) {
-    const QString text = Text();
+    const QString text = lineEdit()->text();
     const int index = currentIndex();
     ++listChanges_; // one restore at the end, not one per step
     static_cast<ComboItems*>(model())->ReplaceFrom(std::min(declaredCount_, count()),

@@ -25,7 +25,9 @@ class TEdit : public QLineEdit {
     Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
 public:
     explicit TEdit(QWidget* parent = nullptr);
-    QString Text() const { return text(); }
+    // The text read: as shown, in normalisation form C (one code point for "õ" however it was
+    // typed or pasted), as it is stored.
+    QString Text() const { return text().normalized(QString::NormalizationForm_C); }
     int maxLength() const { return limit_; }
     void setMaxLength(int characters); // called by the Designer layout
     void Reset();                      // back to the text it had when the form was built
@@ -56,7 +58,7 @@ class TComboBox : public QComboBox {
 public:
     explicit TComboBox(QWidget* parent = nullptr);
 
-    QString Text() const; // the text line
+    QString Text() const; // the text line, in normalisation form C (as TEdit::Text)
     void SetText(const QString& t);
     QString InitialText() const { return initialText_; }
     void setInitialText(const QString& t); // called by the Designer layout

@@ -8,8 +8,9 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
-// The length of a text as the user counts it: its Unicode characters (a surrogate pair is one,
-// as the server counts it too).
+// The length of a text as the user counts it: the characters shown (grapheme clusters), so "õ"
+// is one whether it came as one code point or as "o" and a combining tilde, and a surrogate pair
+// is one.
 qsizetype CharacterCount(const QString& text);
 
 // A note next to a field, in the manner of a tool tip that needs no mouse: shown just below the

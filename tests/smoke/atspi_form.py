@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""atspi_form.py APP CAPTION ROLE [FIELD_ROLE:NAME ...]
+"""atspi_form.py APP CAPTION ROLE [description:TEXT] [FIELD_ROLE:NAME ...]
 
 Reads the running program APP through AT-SPI (pyatspi, Debian's python3-pyatspi) as a screen
-reader does: its top-level window named CAPTION must have the role ROLE, and its entry fields
-(text, password text, combo box; a combo box's own text line and list are parts of it) must be
-exactly the FIELD_ROLE:NAME pairs given, in any order. Prints what differs and exits 1."""
+reader does: its top-level window named CAPTION must have the role ROLE (and the description TEXT
+when given), and its entry fields (text, password text, combo box; a combo box's own text line
+and list are parts of it) must be exactly the FIELD_ROLE:NAME pairs given, in any order. Prints
+what differs and exits 1."""
 import sys
 import time
 
@@ -45,6 +46,12 @@ def main(app_name, caption, role, *expected):
     failed = False
     if window.getRoleName() != role:
         print(f"atspi: {caption!r} has the role {window.getRoleName()!r}, not {role!r}")
+        failed = True
+    descriptions = [pair.split(":", 1)[1] for pair in expected if pair.startswith("description:")]
+    expected = [pair for pair in expected if not pair.startswith("description:")]
+    if descriptions and window.description != descriptions[0]:
+        print(f"atspi: {caption!r} has the description {window.description!r}, "
+              f"not {descriptions[0]!r}")
         failed = True
     seen = sorted(fields(window))
     wanted = sorted(tuple(pair.split(":", 1)) for pair in expected)

@@ -594,7 +594,7 @@ limpar_twice() {
 # The inmate form as a clerk slips on it: the exit date typed and emptied again is left without a
 # word (a blank exit date is "not released"); pastes from a clipboard another program owns into
 # the lists' text lines are checked as into any field (two lines or a tab refused, a spreadsheet
-# cell's closing line break dropped); "lula" typed with the focus on "&Cadastrar" presses
+# cell's closing line break dropped), a letter with a combining mark counts as one; "lula" typed with the focus on "&Cadastrar" presses
 # "&Limpar" twice, and one Ctrl+Z brings every field back. The stored row says so.
 slips_inmate() {
     local rg
@@ -616,6 +616,20 @@ slips_inmate() {
     set_clipboard $'Viuvo\n'
     xdotool mousemove --window "$FORM" 170 496 click 1
     xdotool key ctrl+a ctrl+v
+    # "Tatuagem" (409, 175, 199 x 21), at most 7 characters: "Dragões" with its õ as o and a
+    # combining tilde is 7 characters shown, taken, and stored as one code point each.
+    set_clipboard $'Drago\xcc\x83es'
+    xdotool mousemove --window "$FORM" 500 185 click 1
+    xdotool key ctrl+a ctrl+v
+    # "Característica de Cabelo" (869, 175, 122 x 21), typed "liso": 99 characters pasted
+    # make the hair too long for the server, whose refusal puts the focus, text selected, in
+    # this box (not in "Cor de Cabelo", the hair's other half): "liso" typed again replaces them.
+    set_clipboard "$(printf 'c%.0s' {1..99})"
+    xdotool mousemove --window "$FORM" 900 185 click 1
+    xdotool key ctrl+a ctrl+v alt+c
+    answer_box Error
+    activate "$FORM"
+    type_text liso
     # "Observações Médicas" (16, 534, 500 x 21), then Tab to "&Cadastrar".
     xdotool mousemove --window "$FORM" 200 544 click 1
     xdotool key Tab
@@ -624,10 +638,10 @@ slips_inmate() {
     answer_box Orvanto
     local row expected
     row=$(db_value "select concat_ws('|', d.nome, d.dat_nasc, coalesce(d.dat_saida::text, 'no exit date'),
-                d.cor, d.numcela, f.escolaridade, f.estado_civil, f.obs_medicas)
+                d.cor, d.tatuagem, d.cabelos, d.numcela, f.escolaridade, f.estado_civil, f.obs_medicas)
             from ostravel.detento d join ostravel.ficha_psico f using (idficha)
             where d.rg = :'v1'" "$rg")
-    expected="Joao Smoke|1990-10-10 00:00:00|no exit date|branca|$CELL|Segundo Grau|Viuvo|Sem alergias"
+    expected="Joao Smoke|1990-10-10 00:00:00|no exit date|branca|Dragões|Preto liso|$CELL|Segundo Grau|Viuvo|Sem alergias"
     [[ "$row" == "$expected" ]] || fail "inmate $rg was stored as [$row], expected [$expected]"
     close_form '^Cadastro de Detentos'
 }
@@ -835,6 +849,19 @@ accessibility)
         "text:Número de Referência de Ficha" "combo box:Escolaridade" "combo box:Estado Civil" \
         "text:Relacionamentos" "text:Observações Médicas" >&2 ||
         fail "the inmate form as AT-SPI shows it"
+    # A paste refused: its note at the field is a tool tip, which screen readers announce.
+    set_clipboard $'duas\nlinhas'
+    activate "$INMATE_FORM"
+    xdotool key ctrl+v # the focus starts in "RG do Detento"
+    /usr/bin/python3 "$(dirname "$0")/atspi_form.py" Orvanto \
+        "Texto não inserido: ele tem mais de uma linha." "tool tip" >&2 ||
+        fail "the paste's note as AT-SPI shows it"
+    # A box is an alert named by its caption, its message as its description.
+    xdotool key alt+c # the untouched birth date does not convert
+    /usr/bin/python3 "$(dirname "$0")/atspi_form.py" Orvanto Orvanto alert \
+        "description:'  /  /    ' is not a valid date and time." >&2 ||
+        fail "the error box as AT-SPI shows it"
+    answer_box Orvanto
     activate "$INMATE_FORM"
     xdotool key alt+s
     close_orvanto

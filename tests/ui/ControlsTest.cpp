@@ -8,6 +8,7 @@
 #include "platform/ui/TextEntry.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -297,6 +298,16 @@ TEST(Edit, LengthLimitStopsTypingRefusesAPasteThatDoesNotFitAndNoLimitMeansNone)
         {"replaces a selection", u"1234567"_qs, 2, 5, u"xyz"_qs, u"12xyz67"_qs, -1},
         {"an emoji is one character", u"Drag"_qs, 4, 4, u"ão😀"_qs, u"Dragão😀"_qs, -1},
         {"an emoji past the limit", u"Dragão"_qs, 6, 6, u"😀😀"_qs, u"Dragão"_qs, 1},
+        // "õ" as "o" and a combining tilde is one character shown, and read as one code point.
+        {"a letter with a combining mark is one character",
+         {},
+         0,
+         0,
+         u"Drago\u0303es"_qs,
+         u"Dragões"_qs,
+         -1},
+        {"a combining mark past the limit", u"1234"_qs, 4, 4, u"o\u0303o\u0303o\u0303o\u0303"_qs,
+         u"1234"_qs, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -426,6 +437,10 @@ TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefusedAndOneClosingLin
                 ASSERT_NE(FieldNote(line), nullptr);
                 EXPECT_EQ(FieldNote(line)->text(),
                           u"Texto não inserido: ele tem "_qs + QString::fromUtf16(r.why) + u'.');
+                // A tool tip to a screen reader, which announces it, named by its text.
+                QAccessibleInterface* note = QAccessible::queryAccessibleInterface(FieldNote(line));
+                EXPECT_EQ(note->role(), QAccessible::ToolTip);
+                EXPECT_EQ(note->text(QAccessible::Name), FieldNote(line)->text());
             }
             for (const auto& t : taken) {
                 line->setText(u"antes"_qs);

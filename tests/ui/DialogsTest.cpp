@@ -5,6 +5,7 @@
 #include "platform/ui/DialogBox.h"
 #include "platform/ui/MessageText.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -55,6 +56,20 @@ TEST(Dialogs, BoxesShowTheirCaptionIconAndOneOkButton) {
         EXPECT_EQ(box->findChild<QLabel*>(u"icon"_qs) != nullptr, c.icon >= 0);
         EXPECT_EQ(box->Text()->Text(), c.request.text);
         EXPECT_EQ(box->Text()->accessibleName(), c.request.text);
+        // A screen reader meets an alert named by the caption with the message as its
+        // description, the message as a text, and the icon by what it says.
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(box.get());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(alert->text(QAccessible::Name), c.request.caption);
+        EXPECT_EQ(alert->text(QAccessible::Description), c.request.text);
+        QAccessibleInterface* message = QAccessible::queryAccessibleInterface(box->Text());
+        EXPECT_EQ(message->role(), QAccessible::StaticText);
+        EXPECT_EQ(message->text(QAccessible::Name), c.request.text);
+        if (auto* icon = box->findChild<QLabel*>(u"icon"_qs)) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(icon)->text(QAccessible::Name),
+                      u"Error"_qs);
+        }
         const auto buttons = box->findChildren<QPushButton*>();
         ASSERT_EQ(buttons.size(), 1);
         EXPECT_EQ(buttons[0]->text(), u"OK"_qs);

@@ -268,6 +268,19 @@ TEST_F(InmateForm, AnyFailureStoresNothingAndShowsItsMessage) {
          u"error: Problemas com o Banco de Dados\nJá existe um detento com o RG '%1'."_qs.arg(
              duplicateRG),
          u"edtRGDetento"_qs},
+        // The hair's two texts go as one parameter: its refusal names the box with the long one.
+        {"hair characteristic too long",
+         {},
+         [](TfrmCadastrarDetento& f) { TypeInto(f.cbCabelo2, QString(99, u'c')); },
+         u"error: Problemas com o Banco de Dados\nO campo de cabelos deve ter no máximo 101 "
+         "caracteres."_qs,
+         u"cbCabelo2"_qs},
+        {"hair colour too long",
+         {},
+         [](TfrmCadastrarDetento& f) { TypeInto(f.cbCabelo1, QString(99, u'c')); },
+         u"error: Problemas com o Banco de Dados\nO campo de cabelos deve ter no máximo 101 "
+         "caracteres."_qs,
+         u"cbCabelo1"_qs},
         {"login refused", [](Entry&) {},
          [](TfrmCadastrarDetento&) { qputenv("OSTRAVEL_DB_PASSWORD", "wrongpw"); },
          u"error: Problemas com o Banco de Dados\nO servidor recusou o login desta estação."_qs,
