@@ -71,10 +71,6 @@ int FrameAllowance(const QWidget& box) {
 DialogBox::DialogBox(const DialogRequest& request) : iconKind_(IconFor(request)) {
     setWindowTitle(request.caption);
     setModal(true);
-    // A message box: a caption and a close box, nothing to minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(false);
 
     auto* outer = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -111,7 +107,7 @@ DialogBox::DialogBox(const DialogRequest& request) : iconKind_(IconFor(request))
     buttons->addStretch();
     outer->addLayout(buttons);
 
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    SetDialogHints(*this);
     // Never taller than the screen's available area, the window's frame included: past that
     // the text scrolls and the OK button stays in view.
     layout()->activate();
@@ -155,6 +151,23 @@ bool DialogBox::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void SetDialogHints(QDialog& dialog) {
+    dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint);
+    dialog.setSizeGripEnabled(false);
+    // The window manager draws the caption in a bold font of its own beside its buttons (an
+    // icon, minimise, close: each about a title bar high): a window narrower than that shows the
+    // caption cut ("Agu…idor").
+    QFont bold = dialog.font();
+    bold.setBold(true);
+    const int bar = dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    const int caption = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle());
+    if (auto* column = qobject_cast<QVBoxLayout*>(dialog.layout()))
+        column->addStrut(caption + 4 * bar); // the least width of a column
+    if (dialog.layout())
+        dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 std::unique_ptr<DialogBox> BuildDialogBox(const DialogRequest& request) {

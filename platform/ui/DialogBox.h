@@ -37,3 +37,8 @@ private:
 };
 
 std::unique_ptr<DialogBox> BuildDialogBox(const DialogRequest& request);
+
+// A dialog's window hints: a caption and a close box, nothing to minimise or maximise, and the size
+// of its content, fixed (so no window manager offers to maximise it), at least as wide as its
+// caption needs in a title bar with its buttons. Call once its layout (a column) is set.
+void SetDialogHints(QDialog& dialog);

@@ -1,5 +1,7 @@
 #include "platform/ui/Waiting.h"
 
+#include "platform/ui/DialogBox.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -32,6 +34,7 @@ QDialog* MakeNote() {
     cancel->setAutoDefault(false);
     layout->addWidget(cancel, 0, Qt::AlignHCenter);
     QObject::connect(cancel, &QPushButton::clicked, note, &QDialog::reject);
+    SetDialogHints(*note);
     return note;
 }
 

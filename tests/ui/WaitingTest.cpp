@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QStyle>
 #include <QTimer>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -45,6 +46,14 @@ BackgroundWork StartHeld(const std::shared_ptr<Held>& held,
         held->go.acquire();
         held->abandoned = w.Abandoned();
     });
+}
+
+// The width a title bar needs for the window's caption in bold and three buttons and an icon.
+int NeededForCaption(const QWidget& window) {
+    QFont bold = window.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(window.windowTitle()) +
+           4 * window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
 }
 
 // Runs `tick` every 20 ms on the GUI thread while the wait runs.
@@ -86,7 +95,8 @@ TEST_F(Waiting, TheNoteComesAfterASecondAndCancelarEndsTheWaitAtOnce) {
     QElapsedTimer clock;
     qint64 noteAfterMs = -1;
     QString text;
-    bool modal = false, enabled = false;
+    bool modal = false, enabled = false, fixed = false, wideEnough = false;
+    Qt::WindowFlags hints;
     Driver driver([&] {
         QDialog* note = WaitNote::Shown();
         if (!note)
@@ -95,6 +105,9 @@ TEST_F(Waiting, TheNoteComesAfterASecondAndCancelarEndsTheWaitAtOnce) {
         const QLabel* label = note->findChild<QLabel*>();
         text = label ? label->text() : QString();
         modal = note->isModal();
+        hints = note->windowFlags();
+        fixed = note->minimumSize() == note->maximumSize();
+        wideEnough = note->width() >= NeededForCaption(*note);
         auto* cancel = note->findChild<QPushButton*>(u"btnCancelar"_qs);
         enabled = cancel->isEnabled();
         cancel->click();
@@ -109,6 +122,12 @@ TEST_F(Waiting, TheNoteComesAfterASecondAndCancelarEndsTheWaitAtOnce) {
     EXPECT_EQ(text, u"Aguardando o servidor…"_qs);
     EXPECT_TRUE(modal);
     EXPECT_TRUE(enabled);
+    // A dialog's hints, as a box's: nothing to minimise or maximise, its size fixed, and wide
+    // enough for its caption in a title bar.
+    EXPECT_EQ(hints & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint), 0);
+    EXPECT_TRUE(hints & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(fixed);
+    EXPECT_TRUE(wideEnough);
     EXPECT_FALSE(work.Finished()) << "the wait waited for the work it gave up";
 
     held->go.release();
