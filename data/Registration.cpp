@@ -118,7 +118,7 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
         w.SetTimeLimit(statementMs);
         *stage = Stage::Calling;
         TransactionGuard transaction(*job->db);
-        RefuseOlderServerSide(job->opening->ExecFunction());
+        serverside::RefuseOlderServerSide(job->opening->ExecFunction());
         for (const auto& call : job->calls) {
             if (w.Abandoned())
                 return; // rolled back: the waiter asks the server what became of the id

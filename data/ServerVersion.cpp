@@ -1,33 +1,18 @@
 #include "data/ServerVersion.h"
 
 #include "data/Refusal.h"
+#include "data/uDM.h"
 
 #include <QStringList>
 
 #include <algorithm>
 
-QString ServerVersionExpression() {
-    // A 1.0 server side has no versao(): naming it would fail the statement (42883). The call
-    // goes through query_to_xml only where the catalog has the function. Without the schema, or
-    // its rights, the login is no login of the programs: no version (the calls fail on their own).
-    return QStringLiteral(
-        "case when to_regnamespace('ostravel') is null "
-        "or not has_schema_privilege('ostravel', 'USAGE') then null "
-        "when to_regprocedure('ostravel.versao()') is null then '1.0' "
-        "else (xpath('/row/v/text()', query_to_xml('select ostravel.versao() as v', false, true, "
-        "'')))[1]::text end");
-}
-
-QString StatementLimitSetting(int seconds, bool transactionOnly) {
-    // The number is ours (whole seconds, checked when the settings were read), not outside text.
-    return u"set_config('statement_timeout', '%1s', %2)"_qs.arg(seconds).arg(
-        transactionOnly ? u"true"_qs : u"false"_qs);
-}
+namespace serverside {
 
 QString ServerSideVersion(TDatabase& db, int statementLimitSeconds) {
     TQuery q;
     q.Database = &db;
-    QString sql = u"select "_qs + ServerVersionExpression();
+    QString sql = u"select "_qs + VersionExpression();
     // The session's statement limit in the same exchange, for every statement after this one.
     if (statementLimitSeconds > 0)
         sql += u", "_qs + StatementLimitSetting(statementLimitSeconds, false);
@@ -62,3 +47,5 @@ void RefuseOlderServerSide(const QString& version) {
         u"exigem: o administrador precisa atualizá-lo."_qs.arg(version, kRequiredServerVersion),
         QString());
 }
+
+} // namespace serverside

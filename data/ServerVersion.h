@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace serverside {
+
 inline const QString kRequiredServerVersion = QStringLiteral("1.1");
 
 // The version the connected database holds: ostravel.versao(), or "1.0" for the first release,
@@ -16,11 +18,6 @@ inline const QString kRequiredServerVersion = QStringLiteral("1.1");
 // statement sets the session's statement_timeout to it (seconds) for the statements after it.
 QString ServerSideVersion(TDatabase& db, int statementLimitSeconds = 0);
 
-// The SQL expression that gives that version, for a statement that asks something else too.
-QString ServerVersionExpression();
-// set_config of statement_timeout to `seconds`, for the session or the transaction only.
-QString StatementLimitSetting(int seconds, bool transactionOnly);
-
 // Whether version `a` ("1.0", "1.10") comes before `b`, number by number.
 bool VersionBefore(const QString& a, const QString& b);
 
@@ -28,5 +25,8 @@ bool VersionBefore(const QString& a, const QString& b);
 // these programs need. Sets the database's StatementTimeout on the server in the same statement
 // when StatementTimeoutInSql says so.
 void CheckServerVersion(TDatabase& db);
-// The same refusal for a version read otherwise (ServerVersionExpression); nothing when it will do.
+// The same refusal for a version read otherwise (VersionExpression, data/uDM.h); nothing when it
+// will do.
 void RefuseOlderServerSide(const QString& version);
+
+} // namespace serverside

@@ -88,7 +88,7 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
     };
     // A server side older than these programs refuses every use with both versions named; the
     // statement that asks also sets the statement limit (no SET of the driver's own).
-    dm->AfterConnect = CheckServerVersion;
+    dm->AfterConnect = serverside::CheckServerVersion;
     dm->StatementTimeoutInSql = true;
 
     qinsereResp = NewQuery(this, "qinsereResp", "select rg from funcionario");
@@ -159,6 +159,28 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
     }
 }
 
+namespace serverside {
+
+QString VersionExpression() {
+    // A 1.0 server side has no versao(): naming it would fail the statement (42883). The call
+    // goes through query_to_xml only where the catalog has the function. Without the schema, or
+    // its rights, the login is no login of the programs: no version (the calls fail on their own).
+    return QStringLiteral(
+        "case when to_regnamespace('ostravel') is null "
+        "or not has_schema_privilege('ostravel', 'USAGE') then null "
+        "when to_regprocedure('ostravel.versao()') is null then '1.0' "
+        "else (xpath('/row/v/text()', query_to_xml('select ostravel.versao() as v', false, true, "
+        "'')))[1]::text end");
+}
+
+QString StatementLimitSetting(int seconds, bool transactionOnly) {
+    // The number is ours (whole seconds, checked when the settings were read), not outside text.
+    return u"set_config('statement_timeout', '%1s', %2)"_qs.arg(seconds).arg(
+        transactionOnly ? u"true"_qs : u"false"_qs);
+}
+
+} // namespace serverside
+
 namespace registration {
 
 std::unique_ptr<TStoredProc> NewOpening(TDatabase& database, int statementLimitSeconds,
@@ -167,7 +189,8 @@ std::unique_ptr<TStoredProc> NewOpening(TDatabase& database, int statementLimitS
     sp->Database = &database;
     sp->StoredProcName = QStringLiteral("SET_CONFIG");
     sp->SqlText = u"select %1, %2, set_config(?, ?, ?)"_qs.arg(
-        ServerVersionExpression(), StatementLimitSetting(statementLimitSeconds, true));
+        serverside::VersionExpression(),
+        serverside::StatementLimitSetting(statementLimitSeconds, true));
     sp->AddParam(QStringLiteral("SETTING_NAME"), ftString).SetAsString(kIdSetting);
     sp->AddParam(QStringLiteral("NEW_VALUE"), ftString).SetAsString(id);
     sp->AddParam(QStringLiteral("IS_LOCAL"), ftString).SetAsString(QStringLiteral("true"));

@@ -27,6 +27,18 @@ public:
 
 extern Tdmbd2* dmbd2;
 
+// The server side's own functions and settings that the programs' statements use.
+namespace serverside {
+
+// The SQL expression that gives the server side's version (ServerSideVersion, data/
+// ServerVersion.h), for a statement that asks something else too: ostravel.versao(), read only
+// where the catalog has it.
+QString VersionExpression();
+// set_config of statement_timeout to `seconds`, for the session or the transaction only.
+QString StatementLimitSetting(int seconds, bool transactionOnly);
+
+} // namespace serverside
+
 // What a registration (data/Registration.h) sends besides its own calls, over its connection:
 // fixed here with the module's components, where the interface to the server is.
 namespace registration {
@@ -35,7 +47,7 @@ namespace registration {
 inline const QString kIdSetting = QStringLiteral("ostravel.id_cadastro");
 
 // The transaction's first statement: in one exchange, the server side's version (as
-// ServerVersionExpression reads it, for RefuseOlderServerSide), the statement limit for the
+// serverside::VersionExpression reads it, for RefuseOlderServerSide), the statement limit for the
 // transaction (`statementLimitSeconds`) and the registration id its calls store
 // (set_config(SETTING_NAME, NEW_VALUE, IS_LOCAL)). ExecFunction gives the version.
 std::unique_ptr<TStoredProc> NewOpening(TDatabase& database, int statementLimitSeconds,

@@ -42,7 +42,7 @@ int Check() {
     try {
         module.dm->Open(); // refuses a server side older than the programs need
         module.qinsereLocaliz->ReadFirstColumn();
-        version = ServerSideVersion(*module.dm);
+        version = serverside::ServerSideVersion(*module.dm);
         encryption = Encryption(*module.dm);
         module.dm->Close();
     } catch (const EDBEngineError& e) {

@@ -346,7 +346,8 @@ TEST(DataModuleServer, ARegistrationsOpeningReadsTheServerSidesVersionAndSetsIts
     TransactionGuard transaction(*m.dm);
     const QString version = registration::NewOpening(*m.dm, 5, id)->ExecFunction();
     EXPECT_FALSE(version.isEmpty());
-    EXPECT_FALSE(VersionBefore(version, kRequiredServerVersion)) << version.toStdString();
+    EXPECT_FALSE(serverside::VersionBefore(version, serverside::kRequiredServerVersion))
+        << version.toStdString();
     EXPECT_EQ(AsTheProgram(m, u"select current_setting('ostravel.id_cadastro'), "
                               u"current_setting('statement_timeout')"_qs),
               (std::vector<QStringList>{{id, u"5s"_qs}}));
