@@ -192,10 +192,10 @@ TEST_F(Pooler, AUsersPasswordReachesNeitherTheServersActivityNorItsLog) {
         }
         EXPECT_EQ(m.spCadLogin->Param(2).GetValue(), TParam::Value(password)); // as assigned
     }
-    // The hash arrived as the workstation made it; the password itself is nowhere, looked for by
-    // its bytes so that this query's own text does not hold it.
+    // The hash arrived as the workstation made it (bcrypt under $2a$, cost 12); the password itself
+    // is nowhere, looked for by its bytes so that this query's own text does not hold it.
     EXPECT_EQ(
-        ServerSql(cluster, u"select senha_hash ~ '^\\$2b\\$12\\$.{53}$' from ostravel.usuario "
+        ServerSql(cluster, u"select senha_hash ~ '^\\$2a\\$12\\$.{53}$' from ostravel.usuario "
                            "where login = '%1'"_qs.arg(login)),
         u"t"_qs);
     EXPECT_EQ(
