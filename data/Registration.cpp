@@ -20,11 +20,21 @@ const char16_t* const kCauseError = u"A conexão com o servidor caiu";
 const char16_t* const kCauseTimeLimit = u"O servidor não respondeu dentro do tempo limite";
 const char16_t* const kCauseCancelled = u"O cadastro foi cancelado";
 const char16_t* const kUnknown =
-    u"Não foi possível saber se o cadastro foi gravado: o servidor não pôde ser alcançado. "
-    u"Quando ele voltar, clique em Cadastrar de novo: se o cadastro já estiver gravado, a "
-    u"mensagem dirá que ele já existe.";
+    u"Não foi possível saber se o cadastro foi gravado: %1. %2, clique em Cadastrar de novo: se "
+    u"o cadastro já estiver gravado, a mensagem dirá que ele já existe.";
+const char16_t* const kUnreachable = u"o servidor não pôde ser alcançado";
+const char16_t* const kWhenBack = u"Quando ele voltar";
+const char16_t* const kUnconfirmed =
+    u"o servidor respondeu, mas não confirmou a tempo que ele está gravado com a sua cópia";
+const char16_t* const kLater = u"Em alguns minutos";
 
 enum class Stage { Connecting, Calling, Committing };
+
+// Closes a work's connection on the work's thread, whatever happens.
+struct CloseAtEnd {
+    TDatabase& db;
+    ~CloseAtEnd() { db.Close(); }
+};
 
 // What the call's thread owns, uses and frees: its connection and its copies of the calls.
 struct Job {
@@ -33,42 +43,56 @@ struct Job {
     std::vector<std::unique_ptr<TStoredProc>> calls;
 };
 
-// Asks the server, on a new connection, whether the registration `id` is stored.
-enum class Resolved { Stored, NotStored, Unknown };
+// Asks the server, on a new connection, whether the registration `id` is stored. The answer
+// counts only once the question's own transaction has committed: cadastro_gravado writes in it
+// (the claim, or a lock on the id's record) and its commit waits for the synchronous standby,
+// which then holds the registration's commit too, an earlier one in WAL. A row that only this
+// server has (a leader deposed while its PostgreSQL still takes writes, a commit whose wait for
+// its copy was ended) never gets that answer in time: Unconfirmed.
+enum class Resolved { Stored, NotStored, Unreachable, Unconfirmed };
 Resolved Resolve(TDatabase& database, const QString& id, const registration::Wait& wait) {
     auto db = database.Twin();
     try {
         db->LoadSettingsOnce();
     } catch (...) {
-        return Resolved::Unknown;
+        return Resolved::Unreachable;
     }
     const int limitMs = std::max(1, db->LoginTimeout) * 1000;
     db->StatementTimeout = std::max(1, db->LoginTimeout);
     auto ask = registration::NewResolution(*db, id);
     auto answer = std::make_shared<QString>();
+    auto reached = std::make_shared<std::atomic<bool>>(false);
     std::vector<QObject*> handedOver{db.get(), ask.get()};
     auto asking = [db = std::shared_ptr<TDatabase>(std::move(db)),
-                   ask = std::shared_ptr<TStoredProc>(std::move(ask)),
-                   answer](core::WorkControl& w) {
+                   ask = std::shared_ptr<TStoredProc>(std::move(ask)), answer,
+                   reached](core::WorkControl& w) {
+        const CloseAtEnd closeAtEnd{*db};
+        db->Open();
+        *reached = true;
+        TransactionGuard transaction(*db);
         const QString value = ask->ExecFunction();
+        transaction.Commit();
         if (!w.Abandoned())
             *answer = value.isNull() ? u"?"_qs : value;
     };
     auto work = core::BackgroundWork::Start(std::move(asking), std::move(handedOver));
-    // The connect has the login limit; the server's function answers within about 2 s more.
-    if (wait(work, limitMs + 3000, false) != WaitEnd::Finished)
-        return Resolved::Unknown;
+    // The connect has the login limit; the server's function answers within about 2 s more, and
+    // its commit once the synchronous standby has it.
+    const bool finished = wait(work, limitMs + 3000, false) == WaitEnd::Finished;
+    const Resolved notTold = *reached ? Resolved::Unconfirmed : Resolved::Unreachable;
+    if (!finished)
+        return notTold;
     try {
         work.RethrowError();
     } catch (...) {
-        return Resolved::Unknown;
+        return notTold;
     }
     const QString v = answer->toLower();
     if (v == u"1" || v == u"t" || v == u"true")
         return Resolved::Stored;
     if (v == u"0" || v == u"f" || v == u"false")
         return Resolved::NotStored;
-    return Resolved::Unknown;
+    return Resolved::Unconfirmed;
 }
 
 } // namespace
@@ -78,7 +102,11 @@ ERegistrationOutcome::ERegistrationOutcome(Found found, Cause cause, const QStri
 
 QString ERegistrationOutcome::ClerkText() const {
     if (found_ == Found::Unknown)
-        return QString::fromUtf16(kUnknown);
+        return QString::fromUtf16(kUnknown).arg(QString::fromUtf16(kUnreachable),
+                                                QString::fromUtf16(kWhenBack));
+    if (found_ == Found::Unconfirmed)
+        return QString::fromUtf16(kUnknown).arg(QString::fromUtf16(kUnconfirmed),
+                                                QString::fromUtf16(kLater));
     const char16_t* cause = cause_ == Cause::TimeLimit   ? kCauseTimeLimit
                             : cause_ == Cause::Cancelled ? kCauseCancelled
                                                          : kCauseError;
@@ -87,7 +115,8 @@ QString ERegistrationOutcome::ClerkText() const {
 
 namespace registration {
 
-void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const Wait& wait) {
+void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const Wait& wait,
+         QString* idOut) {
     auto job = std::make_shared<Job>();
     auto stage = std::make_shared<std::atomic<Stage>>(Stage::Connecting);
     job->db = database.Twin();
@@ -95,6 +124,8 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
     const int loginMs = std::max(1, job->db->LoginTimeout) * 1000;
     const int statementMs = std::max(1, job->db->StatementTimeout) * 1000;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (idOut)
+        *idOut = id;
     // The transaction's first statement asks, in one exchange, what the connection's check would
     // have asked in one of its own (the server side's version, refused when older than these
     // programs need), sets the statement limit for the transaction (psqlODBC would send a SET of
@@ -110,10 +141,7 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
 
     // The work holds the one reference to the job: it is freed on the work's thread.
     auto calling = [job = std::move(job), stage, statementMs](core::WorkControl& w) {
-        struct CloseAtEnd { // on this thread, whatever happens
-            TDatabase& db;
-            ~CloseAtEnd() { db.Close(); }
-        } closeAtEnd{*job->db};
+        const CloseAtEnd closeAtEnd{*job->db};
         job->db->Open();
         w.SetTimeLimit(statementMs);
         *stage = Stage::Calling;
@@ -154,15 +182,17 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
                                                   : u"cancelled by the user"_qs;
     }
     const Resolved found = Resolve(database, id, wait);
-    const char16_t* said = found == Resolved::Stored      ? u"stored"
-                           : found == Resolved::NotStored ? u"not stored"
-                                                          : u"unknown";
-    const ERegistrationOutcome outcome(found == Resolved::Unknown
-                                           ? ERegistrationOutcome::Found::Unknown
-                                           : ERegistrationOutcome::Found::NotStored,
-                                       cause,
-                                       u"%1; registration %2 asked on a new connection: %3"_qs.arg(
-                                           engineMessage, id, QString::fromUtf16(said)));
+    const char16_t* said = found == Resolved::Stored        ? u"stored"
+                           : found == Resolved::NotStored   ? u"not stored"
+                           : found == Resolved::Unreachable ? u"unknown, not reached"
+                                                            : u"unknown, not confirmed in time";
+    const ERegistrationOutcome outcome(
+        found == Resolved::Unreachable   ? ERegistrationOutcome::Found::Unknown
+        : found == Resolved::Unconfirmed ? ERegistrationOutcome::Found::Unconfirmed
+                                         : ERegistrationOutcome::Found::NotStored,
+        cause,
+        u"%1; registration %2 asked on a new connection: %3"_qs.arg(engineMessage, id,
+                                                                    QString::fromUtf16(said)));
     LogEngineError(outcome, database.objectName(), QString());
     if (found != Resolved::Stored)
         throw outcome;

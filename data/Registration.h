@@ -17,12 +17,13 @@ class TDatabase;
 class TStoredProc;
 
 // The outcome of a registration whose call ended in doubt (a connection lost, a time limit, a
-// pooler's timeout, Cancelar), as the server's answer on a new connection has it: not stored, or
-// not known because the server could not be reached. Shown as the form's database error text
-// with ClerkText() below it.
+// pooler's timeout, Cancelar), as the server's answer on a new connection has it: not stored; not
+// known because the server could not be reached (Unknown); or not known because the server was
+// reached but did not confirm its answer, with its synchronous copy, within the login time limit
+// (Unconfirmed). Shown as the form's database error text with ClerkText() below it.
 class ERegistrationOutcome : public EDBEngineError {
 public:
-    enum class Found { NotStored, Unknown };
+    enum class Found { NotStored, Unknown, Unconfirmed };
     enum class Cause { Error, TimeLimit, Cancelled };
     ERegistrationOutcome(Found found, Cause cause, const QString& engineMessage);
     Found What() const noexcept { return found_; }
@@ -47,11 +48,15 @@ using Wait = std::function<WaitEnd(core::BackgroundWork& work, int timeLimitMs, 
 // registration id, on a connection of their own and on a thread of their own while the caller
 // waits (`wait`). At `[database] statement_timeout` or on Cancelar the call is abandoned. A call
 // that ends in doubt is resolved on a new connection within the login time limit by asking the
-// server whether its id is stored (which also makes a late commit of the abandoned call fail).
+// server whether its id is stored (which also makes a late commit of the abandoned call fail);
+// the answer counts once the synchronous standby has it (the question's own commit waits for it).
 //
 // The outcome: returns when the registration is stored. Throws the engine's error when the
 // server refused it or nothing was sent (as a call on the caller's thread did), an
 // ERegistrationOutcome after a doubt resolved as not stored or unknown.
-void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const Wait& wait);
+// `id`, when given, receives the registration's id as soon as it is made (a caller that records
+// which registrations it was told were stored).
+void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const Wait& wait,
+         QString* id = nullptr);
 
 } // namespace registration

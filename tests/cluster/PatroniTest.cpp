@@ -1,11 +1,14 @@
 // A Patroni cluster of this test's own (devdb patroni: three members, one etcd, strict
-// synchronous mode, TTL 10 s): workstations register through the data module while the leader
-// fails in each way of the table below. After each failure every registration reported stored is
-// on the leader exactly once (counted by its registration id), every workstation stores again
-// without a restart, and the three members are back: one leads, the two others (the former leader
-// among them) stream from it. The window with no registration and the counts are printed, not
-// asserted. Then one registration of each kind through the forms, and a commit waiting for its
-// synchronous copy with both replicas gone: how long it waits, and what the form's box says.
+// synchronous mode, TTL 10 s, no watchdog): workstations register on the forms' road
+// (registration::Run with a statement limit of 5 s and its resolution of a call in doubt) while
+// the leader fails in each way of the table below; among them the leader's Patroni frozen 20 s
+// and 30 s, while its PostgreSQL still takes writes after a replica is promoted. After each failure
+// every registration reported stored is on the leader exactly once (counted by its registration
+// id), every workstation stores again without a restart, and the three members are back: one leads,
+// the two others (the former leader among them) stream from it. The window with no registration and
+// the counts are printed, not asserted. Then one registration of each kind through the forms, and a
+// commit waiting for its synchronous copy with both replicas gone: how long it waits, and what the
+// form's box says.
 #include "data/uDM.h"
 #include "forms/uCadastrarCela.h"
 #include "forms/uCadastrarDetento.h"
@@ -182,7 +185,8 @@ enum class Failure {
 struct Case {
     const char* name;
     Failure failure;
-    bool replicaFirst; // one workstation's data source lists the synchronous standby first
+    bool replicaFirst;      // one workstation's data source lists the synchronous standby first
+    int frozenS = kTtl + 5; // how long a freeze lasts
 };
 
 const Case kCases[] = {
@@ -192,6 +196,8 @@ const Case kCases[] = {
     {"the leader node stopped past the TTL", Failure::FreezeNode, false},
     {"the leader's Patroni alone stopped past the TTL, a replica listed first",
      Failure::FreezePatroni, true},
+    {"the leader's Patroni alone stopped 20 s", Failure::FreezePatroni, false, 20},
+    {"the leader's Patroni alone stopped 30 s", Failure::FreezePatroni, false, 30},
 };
 
 // What one failure gave, for the printed table.
@@ -251,7 +257,8 @@ protected:
     static void StartCluster() {
         cluster = std::make_unique<OwnCluster>(/*durable=*/true);
         Devdb(u"patroni"_qs, Dir());
-        cluster->UseInThisProcess();
+        // The workstations' limits: a statement limit of 5 s, half the TTL.
+        cluster->UseInThisProcess(u"login_timeout=2\nstatement_timeout=5"_qs);
         const int leader = WaitForLeader();
         ASSERT_NE(leader, 0) << "no leader with two streaming replicas after devdb patroni";
         ServerSql(MemberServer(leader),
@@ -274,7 +281,7 @@ protected:
                 env.insert(u"ODBCINI"_qs, DataSourcesListingFirst(sync));
             // Keys 20 apart: a workstation's numbers are KEY*1000 + 0..19999.
             workers.push_back(std::make_unique<Worker>(
-                QStringList{u"--ids"_qs, QString::number(1000 + index * 100 + k * 20),
+                QStringList{u"--ids"_qs, u"--road"_qs, QString::number(1000 + index * 100 + k * 20),
                             QString::fromLatin1(kCell), stopFile, u"5"_qs},
                 env));
         }
@@ -332,7 +339,7 @@ protected:
                         w->Stored();
                     return false;
                 },
-                kTtl + 5);
+                c.frozenS);
             if (server > 0)
                 Signal(-server, SIGCONT, "the leader's server");
             Signal(patroni, SIGCONT, "the leader's Patroni");

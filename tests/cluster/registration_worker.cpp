@@ -8,14 +8,20 @@
 //   stored location <number> <id> <ms>    stored inmate <rg> <id> <ms>
 //   failed <id> <ms> <SQLSTATE> <message>
 //
-// registration_worker [--ids] KEY CELL COUNT
+// With --road (after --ids), each registration goes the forms' road, registration::Run: its own
+// opening statement and id, the settings' time limits, the resolution of a call in doubt; a
+// registration whose outcome is not "stored" prints "failed" with the outcome's message.
+//
+// registration_worker [--ids [--road]] KEY CELL COUNT
 //     COUNT registrations, locations and inmates in turn
-// registration_worker [--ids] KEY CELL STOPFILE AFTER
+// registration_worker [--ids [--road]] KEY CELL STOPFILE AFTER
 //     until STOPFILE exists and AFTER more have been stored since then (at most 20,000 attempts)
 // KEY: a number of this worker alone; locations get KEY*1000+i, inmates "W" + base 36 of the same.
 // It starts on a line (or the end) of its standard input, so that many start at once.
+#include "data/Registration.h"
 #include "data/uDM.h"
 #include "platform/db/DBTables.h"
+#include "tests/common/PollingWait.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -38,18 +44,31 @@ void SetId(TStoredProc& setId, const QString& id) {
     setId.ExecProc();
 }
 
-void RegisterLocation(Tdmbd2& m, TStoredProc& setId, const QString& id, int number) {
-    m.spCadLocaliz->Param(0).SetAsInteger(number);
-    m.spCadLocaliz->Param(1).SetAsString(u"Local "_qs + QString::number(number));
+// The forms' road when `road` (`id` then becomes the id it made), else the calls in a
+// transaction of the worker's own with `id`.
+void Registered(Tdmbd2& m, TStoredProc& setId, QString& id, bool road,
+                std::initializer_list<TStoredProc*> calls) {
+    if (road) {
+        registration::Run(*m.dm, calls, PollingWait(), &id);
+        return;
+    }
     TransactionGuard transaction(*m.dm);
     SetId(setId, id);
-    m.spCadLocaliz->ExecProc();
+    for (TStoredProc* call : calls)
+        call->ExecProc();
     transaction.Commit();
+}
+
+void RegisterLocation(Tdmbd2& m, TStoredProc& setId, QString& id, bool road, int number) {
+    m.spCadLocaliz->Param(0).SetAsInteger(number);
+    m.spCadLocaliz->Param(1).SetAsString(u"Local "_qs + QString::number(number));
+    Registered(m, setId, id, road, {m.spCadLocaliz});
 }
 
 // The record's observations carry the inmate's identity number: the test finds by them which
 // record the server linked to which inmate.
-void RegisterInmate(Tdmbd2& m, TStoredProc& setId, const QString& id, const QString& rg, int cell) {
+void RegisterInmate(Tdmbd2& m, TStoredProc& setId, QString& id, bool road, const QString& rg,
+                    int cell) {
     TStoredProc& ficha = *m.spCadFichaPsico;
     ficha.Param(0).SetAsString(u"Médio"_qs);
     ficha.Param(1).SetAsString(u"Solteiro"_qs);
@@ -74,11 +93,7 @@ void RegisterInmate(Tdmbd2& m, TStoredProc& setId, const QString& id, const QStr
     for (int i : {20, 21})
         d.Param(i).SetAsString(u"Nenhum"_qs);
     d.Param(22).SetAsInteger(cell);
-    TransactionGuard transaction(*m.dm);
-    SetId(setId, id);
-    ficha.ExecProc();
-    d.ExecProc();
-    transaction.Commit();
+    Registered(m, setId, id, road, {&ficha, &d});
 }
 
 } // namespace
@@ -89,8 +104,14 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
+    const bool road = ids && argc > 1 && std::string(argv[1]) == "--road";
+    if (road) {
+        --argc;
+        ++argv;
+    }
     if (argc != 4 && argc != 5) {
-        std::fputs("usage: registration_worker [--ids] KEY CELL COUNT | KEY CELL STOPFILE AFTER\n",
+        std::fputs("usage: registration_worker [--ids [--road]] KEY CELL COUNT | KEY CELL STOPFILE "
+                   "AFTER\n",
                    stderr);
         return 2;
     }
@@ -119,7 +140,7 @@ int main(int argc, char** argv) {
             break;
         const int number = key * 1000 + i;
         const QString rg = u"W"_qs + QString::number(number, 36).toUpper();
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         // With --ids, the id and the time the attempt ended.
         const auto tag = [&] {
             return ids ? id + u' ' + QString::number(QDateTime::currentMSecsSinceEpoch())
@@ -127,10 +148,10 @@ int main(int argc, char** argv) {
         };
         try {
             if (i % 2 == 0) {
-                RegisterLocation(m, setId, id, number);
+                RegisterLocation(m, setId, id, road, number);
                 Print((u"stored location "_qs + QString::number(number) + u' ' + tag()).trimmed());
             } else {
-                RegisterInmate(m, setId, id, rg, cell);
+                RegisterInmate(m, setId, id, road, rg, cell);
                 Print((u"stored inmate "_qs + rg + u' ' + tag()).trimmed());
             }
             if (storedSinceStop >= 0)

@@ -1,15 +1,15 @@
 // A click's registration as the data module runs it, without widgets: on a server of this test's
-// own (the server side's version and the login's settings are changed here), waited for by a
-// loop of the test's own in place of the wait note.
+// own (the server side's version, the login's settings and the synchronous standby the server
+// waits for are changed here), waited for by a loop of the test's own in place of the wait note.
 #include "data/Registration.h"
 #include "data/Refusal.h"
 #include "data/uDM.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/HeldInserts.h"
 #include "tests/common/OwnCluster.h"
+#include "tests/common/PollingWait.h"
 #include "tests/common/QtPrinters.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -26,35 +26,6 @@ public:
     void TearDown() override { cluster.reset(); }
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new ClusterEnvironment);
-
-// Waits as the wait note does (the limit restarted by the work, the work abandoned when the wait
-// ends otherwise), polling; `cancel` says when the clerk presses Cancelar.
-registration::Wait Waiting(std::function<bool()> cancel = {}) {
-    return [cancel](core::BackgroundWork& work, int timeLimitMs, bool cancellable) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 deadline = timeLimitMs;
-        int limitsSeen = 0; // the limits the work set, newest last
-        for (;;) {
-            if (work.Finished())
-                return WaitEnd::Finished;
-            if (const int set = work.Future().resultCount(); set > limitsSeen) {
-                limitsSeen = set;
-                deadline = clock.elapsed() + work.Future().resultAt(set - 1);
-            }
-            WaitEnd end = WaitEnd::Finished;
-            if (clock.elapsed() >= deadline)
-                end = WaitEnd::TimeLimit;
-            else if (cancellable && cancel && cancel())
-                end = WaitEnd::Cancelled;
-            if (end != WaitEnd::Finished) {
-                work.Abandon();
-                return end;
-            }
-            QThread::msleep(20);
-        }
-    };
-}
 
 int StoredLocations(int number) {
     return AdminScalar(u"select count(*) from ostravel.localizacao where numlocaliz = ?::int"_qs,
@@ -77,7 +48,7 @@ protected:
             u"login_timeout=2\nstatement_timeout=%1"_qs.arg(statementTimeout));
     }
     // The location `number` registered as its form does.
-    void Register(int number, const registration::Wait& wait = Waiting()) {
+    void Register(int number, const registration::Wait& wait = PollingWait()) {
         module.spCadLocaliz->Param(0).SetAsInteger(number);
         module.spCadLocaliz->Param(1).SetAsString(u"Ala da unidade"_qs);
         registration::Run(*module.dm, {module.spCadLocaliz}, wait);
@@ -204,7 +175,7 @@ TEST_F(Registration, ACallInDoubtIsResolvedByAskingTheServerOnANewConnection) {
             return false;
         };
         try {
-            Register(number, Waiting(during));
+            Register(number, PollingWait(during));
             ADD_FAILURE() << "stored";
         } catch (const ERegistrationOutcome& outcome) {
             EXPECT_EQ(int(outcome.What()), int(path.found));
@@ -221,6 +192,96 @@ TEST_F(Registration, ACallInDoubtIsResolvedByAskingTheServerOnANewConnection) {
             QThread::msleep(50);
         EXPECT_EQ(core::BackgroundWork::Running(), 0) << "a call given up never ended";
         EXPECT_EQ(StoredLocations(number), 0) << "read back after the backend went on";
+    }
+}
+
+// The login's own statement, on a connection of the data module's.
+void AsTheLogin(Tdmbd2& module, const QString& sql) {
+    TStoredProc statement(nullptr, u"comoLogin"_qs);
+    statement.Database = module.dm;
+    statement.SqlText = sql;
+    statement.ExecProc();
+    module.dm->Close();
+}
+
+// The server waits at every commit for a synchronous standby that is not there (as when the
+// cluster's only synchronous standby is gone, or this server is a leader that Patroni has deposed
+// while its PostgreSQL still takes writes), until the test ends it.
+struct StandbyGone {
+    StandbyGone() { Set(u"'ausente'"_qs); }
+    ~StandbyGone() { Set(u"''"_qs); }
+    static void Set(const QString& names) {
+        AdminExec(u"alter system set synchronous_standby_names = %1"_qs.arg(names));
+        AdminScalar(u"select pg_reload_conf()"_qs);
+    }
+};
+
+// With the synchronous standby gone, a registration is never reported stored, whatever the
+// login set for its own commits (any login may ALTER ROLE itself ... SET synchronous_commit): its
+// commit waits for the copy; at the statement limit the resolution on a new connection finds the
+// row, now committed on this server alone, and its own commit waits as well, so the outcome is
+// not known ("não confirmou a tempo"), not "stored". A call that never committed (held in the
+// server) is not reported "nada foi gravado" either: the claim on a server without its copy says
+// nothing of a new leader's rows. Once the standby is back both questions end, and the next click
+// is told the truth.
+TEST_F(Registration, WithoutItsSynchronousCopyNothingIsReportedStoredWhateverTheLoginSet) {
+    UseSettings(2);
+    const QString role = AppUserName();
+    struct Case {
+        const char* login; // the login's own synchronous_commit
+        bool held;         // the call is held in the server until it is ended
+    };
+    // remote_write last: the login's own ALTER ROLE under it would wait for the standby too.
+    const Case cases[] = {{"off", false}, {"local", false}, {"off", true}, {"remote_write", false}};
+    std::vector<int> numbers;
+    {
+        const StandbyGone gone;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.login) + (c.held ? ", held" : ""));
+            AsTheLogin(
+                module,
+                u"alter role current_user in database ostravel set synchronous_commit = %1"_qs.arg(
+                    QString::fromLatin1(c.login)));
+            const int number = UniqueNumber();
+            numbers.push_back(number);
+            if (c.held)
+                HoldInserts(u"localizacao"_qs, u"new.numlocaliz = %1"_qs.arg(number), number);
+            try {
+                Register(number);
+                ADD_FAILURE() << "reported stored without its copy";
+            } catch (const ERegistrationOutcome& e) {
+                EXPECT_EQ(e.What(), ERegistrationOutcome::Found::Unconfirmed)
+                    << e.Message().toStdString();
+                EXPECT_EQ(e.Why(), ERegistrationOutcome::Cause::TimeLimit);
+                EXPECT_EQ(e.ClerkText(),
+                          u"Não foi possível saber se o cadastro foi gravado: o servidor "
+                          u"respondeu, mas não confirmou a tempo que ele está gravado com a sua "
+                          u"cópia. Em alguns minutos, clique em Cadastrar de novo: se o cadastro "
+                          u"já estiver gravado, a mensagem dirá que ele já existe."_qs);
+            }
+            if (c.held)
+                ReleaseInserts(u"localizacao"_qs, number);
+            // What a resolution without the copy would have read: the row on this server alone.
+            EXPECT_EQ(StoredLocations(number), c.held ? 0 : 1);
+        }
+    }
+    AdminExec(u"alter role \"%1\" in database ostravel reset synchronous_commit"_qs.arg(role));
+    // The standby back: the same keys again, each as its first click left it.
+    UseSettings(60);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        SCOPED_TRACE(numbers[i]);
+        if (cases[i].held) {
+            EXPECT_NO_THROW(Register(numbers[i]));
+        } else {
+            try {
+                Register(numbers[i]);
+                ADD_FAILURE() << "stored twice";
+            } catch (const EDBEngineError& e) {
+                EXPECT_EQ(registration::ClerkReason(e),
+                          u"Já existe uma localização com o número %1."_qs.arg(numbers[i]));
+            }
+        }
+        EXPECT_EQ(StoredLocations(numbers[i]), 1);
     }
 }
 

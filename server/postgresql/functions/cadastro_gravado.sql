@@ -4,7 +4,9 @@
 -- so a late commit of the call fails on the key); NULL when that cannot be told within about two
 -- seconds. A session of the caller's own login that still runs the call, or whose commit waits
 -- (for a synchronous standby), is ended first: its locks go with it, and a commit already done
--- locally becomes visible. It runs as the caller, whose own sessions alone it may end.
+-- locally becomes visible. It runs as the caller, whose own sessions alone it may end. The
+-- answer counts only once the caller's transaction has committed: that commit waits for the
+-- synchronous standby to hold the registration's rows, or the claim (cadastro_reivindicar).
 CREATE OR REPLACE FUNCTION cadastro_gravado(id uuid)
 RETURNS boolean
 LANGUAGE plpgsql

@@ -1,4 +1,5 @@
--- The registration id that the client set in this transaction, or NULL when it set none. An id
+-- The registration id that the client set in this transaction, or NULL when it set none; the
+-- transaction's commit waits for its synchronous copy (copia_sincrona). An id
 -- that is no UUID is refused, and so is one already resolved (stored, or claimed as not stored)
 -- with the registration's own duplicate message about its parameter `parametro` (none when
 -- `duplicado` is NULL): a click is never stored twice. Until the transaction ends it holds a shared lock named by the id, by
@@ -12,6 +13,7 @@ DECLARE
     v_texto text := nullif(current_setting('ostravel.id_cadastro', true), '');
     v_id    uuid;
 BEGIN
+    PERFORM copia_sincrona();
     IF v_texto IS NULL THEN
         RETURN NULL;
     END IF;

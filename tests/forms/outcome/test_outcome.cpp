@@ -39,6 +39,12 @@ const QString kUnknown =
     u"Não foi possível saber se o cadastro foi gravado: o servidor não pôde ser alcançado. "
     u"Quando ele voltar, clique em Cadastrar de novo: se o cadastro já estiver gravado, a "
     u"mensagem dirá que ele já existe."_qs;
+// A commit that this server holds without its synchronous copy (as a deposed leader would) is not
+// reported stored: the resolution's own commit waits for the copy, past the login limit.
+const QString kUnconfirmed =
+    u"Não foi possível saber se o cadastro foi gravado: o servidor respondeu, mas não confirmou "
+    u"a tempo que ele está gravado com a sua cópia. Em alguns minutos, clique em Cadastrar de "
+    u"novo: se o cadastro já estiver gravado, a mensagem dirá que ele já existe."_qs;
 
 std::unique_ptr<OwnCluster> cluster;
 QString poolerDataSources; // the data source file through the pooler, once it runs
@@ -75,9 +81,10 @@ struct Path {
 
 const Path kPaths[] = {
     {"connection lost during the call", false, Fault::EndInCall, 60, &kNotStoredLost, false},
-    {"connection lost during the commit", true, Fault::EndInCommit, 60, nullptr, true},
+    {"connection lost during the commit", true, Fault::EndInCommit, 60, &kUnconfirmed, true},
     {"statement time limit", false, Fault::StopInCall, 2, &kNotStoredLate, false},
-    {"the commit's wait for a synchronous standby", true, Fault::WaitInCommit, 2, nullptr, true},
+    {"the commit's wait for a synchronous standby", true, Fault::WaitInCommit, 2, &kUnconfirmed,
+     true},
     {"Cancelar", false, Fault::StopThenCancel, 60, &kNotStoredCancelled, false},
     {"server unreachable afterwards", false, Fault::StopWithServer, 2, &kUnknown, false},
 };
