@@ -59,8 +59,8 @@ app_error() {
     sed -n 's/^\(psql:[^ ]* \)\{0,1\}ERROR:  //p' <<<"$out" | head -n 1
 }
 
-# Passwords reach the server as the workstation's bcrypt hashes ($2b$, cost 12): these are of
-# "abc" and "xyz", made by the system's crypt library.
+# Passwords reach the server as bcrypt hashes (cost 12): these are of "abc" and "xyz", made by
+# the system's crypt library under its prefix $2b$, which splogin stores as $2a$.
 HASH_ABC='$2b$12$3PKj9vubr.4mYBSn4hlbAeXJEZPBHpd2vGVVytF4X/IX5A1ELi0xy'
 HASH_XYZ='$2b$12$SVzhdYnPhRRTp0kcvqjohuFV5A6eygGqN4GM1LfK5oijXa9IgnLU6'
 
