@@ -180,6 +180,16 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
                                           : ERegistrationOutcome::Cause::Cancelled;
         engineMessage = end == WaitEnd::TimeLimit ? u"no answer within the time limit"_qs
                                                   : u"cancelled by the user"_qs;
+        // Given up while still connecting (the server stopped, say): no statement has reached
+        // it, and the work, abandoned now, sends none. Nothing to ask.
+        if (*stage == Stage::Connecting) {
+            const ERegistrationOutcome outcome(
+                ERegistrationOutcome::Found::NotStored, cause,
+                u"%1 before the connection was open; registration %2 sent nothing"_qs.arg(
+                    engineMessage, id));
+            LogEngineError(outcome, database.objectName(), QString());
+            throw outcome;
+        }
     }
     const Resolved found = Resolve(database, id, wait);
     const char16_t* said = found == Resolved::Stored        ? u"stored"

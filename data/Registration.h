@@ -20,7 +20,8 @@ class TStoredProc;
 // pooler's timeout, Cancelar), as the server's answer on a new connection has it: not stored; not
 // known because the server could not be reached (Unknown); or not known because the server was
 // reached but did not confirm its answer, with its synchronous copy, within the login time limit
-// (Unconfirmed). Shown as the form's database error text with ClerkText() below it.
+// (Unconfirmed). Also not stored, without asking, when the wait ended before the connection was
+// open: nothing was sent. Shown as the form's database error text with ClerkText() below it.
 class ERegistrationOutcome : public EDBEngineError {
 public:
     enum class Found { NotStored, Unknown, Unconfirmed };

@@ -68,6 +68,7 @@ enum class Fault {
     WaitInCommit,   // nothing: its commit waits for the standby
     StopThenCancel, // SIGSTOP, then Cancelar on the note
     StopWithServer, // SIGSTOP, and the postmaster too: no new connection is answered
+    CancelUnopened, // the postmaster stopped before the click, then Cancelar: nothing was sent
 };
 
 struct Path {
@@ -87,6 +88,8 @@ const Path kPaths[] = {
      true},
     {"Cancelar", false, Fault::StopThenCancel, 60, &kNotStoredCancelled, false},
     {"server unreachable afterwards", false, Fault::StopWithServer, 2, &kUnknown, false},
+    {"Cancelar before the connection opened", false, Fault::CancelUnopened, 60,
+     &kNotStoredCancelled, false},
 };
 // Through the pooler, whose query limit (1 s) ends the call before the settings' 30 s.
 const Path kPooler = {
@@ -201,10 +204,16 @@ protected:
 
         int ticks = 0, stopped = 0;
         bool serverPaused = false, cancelled = false;
+        if (path.fault == Fault::CancelUnopened) {
+            cluster->Pause();
+            serverPaused = true;
+        }
         QTimer driver; // on the GUI thread, during the click: the wait runs an event loop
         QObject::connect(&driver, &QTimer::timeout, [&] {
             ++ticks;
-            if (path.fault == Fault::StopThenCancel && stopped && !cancelled) {
+            const bool cancelNow = path.fault == Fault::CancelUnopened ||
+                                   (path.fault == Fault::StopThenCancel && stopped);
+            if (cancelNow && !cancelled) {
                 if (QDialog* note = WaitNote::Shown()) {
                     const QLabel* label = note->findChild<QLabel*>();
                     EXPECT_EQ(label ? label->text() : QString(), u"Aguardando o servidor…"_qs);
@@ -213,7 +222,7 @@ protected:
                     cancelled = true;
                 }
             }
-            if (stopped || path.fault == Fault::WaitInCommit)
+            if (stopped || path.fault == Fault::WaitInCommit || path.fault == Fault::CancelUnopened)
                 return;
             const int pid = WaitingBackend(inCommit);
             if (pid == 0)
@@ -255,7 +264,8 @@ protected:
         EXPECT_EQ(Dialogs().Texts(), std::vector<QString>{said});
         // The fault is done by a timer of the GUI thread, which runs only while the click waits.
         EXPECT_GT(ticks, 0) << "the GUI thread's timer did not run during the wait";
-        EXPECT_TRUE(stopped || path.fault == Fault::WaitInCommit) << "the fault never happened";
+        EXPECT_TRUE(stopped || path.fault == Fault::WaitInCommit || cancelled)
+            << "the fault never happened";
 
         // The backend and the server go on; the call given up must not store afterwards.
         if (serverPaused)
