@@ -40,14 +40,14 @@ struct RawConnection {
 
     RawConnection() {
         const ConnectionSettings s = LoadConnectionSettings();
-        ConnectionOptions o;
+        engine::ConnectionOptions o;
         o.dataSource = QStringLiteral("varzelia_odbc_dbgrad");
         o.userName = s.userName;
         o.password = s.password;
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        std::u16string text = Wide(BuildConnectionString(o));
+        std::u16string text = Wide(engine::BuildConnectionString(o));
         Ok(SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS,
                              nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
            SQL_HANDLE_DBC, dbc, "raw connect");

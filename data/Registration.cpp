@@ -69,7 +69,7 @@ Resolved Resolve(TDatabase& database, const QString& id, const registration::Wai
         const CloseAtEnd closeAtEnd{*db};
         db->Open();
         *reached = true;
-        TransactionGuard transaction(*db);
+        engine::TransactionGuard transaction(*db);
         const QString value = ask->ExecFunction();
         transaction.Commit();
         if (!w.Abandoned())
@@ -145,7 +145,7 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
         job->db->Open();
         w.SetTimeLimit(statementMs);
         *stage = Stage::Calling;
-        TransactionGuard transaction(*job->db);
+        engine::TransactionGuard transaction(*job->db);
         serverside::RefuseOlderServerSide(job->opening->ExecFunction());
         for (const auto& call : job->calls) {
             if (w.Abandoned())
@@ -203,7 +203,7 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
         cause,
         u"%1; registration %2 asked on a new connection: %3"_qs.arg(engineMessage, id,
                                                                     QString::fromUtf16(said)));
-    LogEngineError(outcome, database.objectName(), QString());
+    engine::LogEngineError(outcome, database.objectName(), QString());
     if (found != Resolved::Stored)
         throw outcome;
 }

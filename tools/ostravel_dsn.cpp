@@ -47,9 +47,10 @@ int Check() {
         module.dm->Close();
     } catch (const EDBEngineError& e) {
         const QString user = ParamValue(module.dm->Params, u"USER NAME"_qs);
-        Say(stdout, u"failed: %1 as %2: %3"_qs.arg(
-                        kDataSourceName, user,
-                        DescribeEngineError(e, ParamValue(module.dm->Params, u"PASSWORD"_qs))));
+        Say(stdout,
+            u"failed: %1 as %2: %3"_qs.arg(
+                kDataSourceName, user,
+                engine::DescribeEngineError(e, ParamValue(module.dm->Params, u"PASSWORD"_qs))));
         return 1;
     }
     Say(stdout,

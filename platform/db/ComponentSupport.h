@@ -33,10 +33,10 @@ auto Logged(const TDatabase* database, const Where& where, F&& work) -> decltype
             name = where();
         else
             name = where;
-        LogEngineError(e, name,
-                       database
-                           ? ReadConnectionOptions(database->AliasName, database->Params).password
-                           : QString());
+        engine::LogEngineError(
+            e, name,
+            database ? engine::ReadConnectionOptions(database->AliasName, database->Params).password
+                     : QString());
         throw;
     }
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace engine {
+
 namespace {
 
 bool IsKey(const QString& key, const char* name) {
@@ -138,3 +140,5 @@ QString BuildConnectionString(const ConnectionOptions& o) {
     s += u"Protocol=7.4-1;"_qs;
     return s;
 }
+
+} // namespace engine

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace engine {
+
 // What a connection is opened with, read from a TDatabase's alias and Params lines. The lines
 // that carry behaviour map onto ODBC; the engine-tuning lines have no ODBC counterpart.
 struct ConnectionOptions {
@@ -54,3 +56,5 @@ QString BraceValue(const QString& value);
 // The text with every "PWD=..." value of a connection string and every occurrence of `secret`
 // blotted out: a driver that echoed its connection string must not show the password.
 QString ScrubSecret(QString text, const QString& secret);
+
+} // namespace engine

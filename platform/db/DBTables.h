@@ -140,6 +140,8 @@ private:
     bool listed_ = true;        // in the list that Find searches (never a twin)
 };
 
+namespace engine {
+
 // Rolls back on destruction unless committed.
 class TransactionGuard {
 public:
@@ -153,6 +155,8 @@ private:
     TDatabase& db_;
     bool done_ = false;
 };
+
+} // namespace engine
 
 // A query without parameters: open runs its SQL anew, rows are read one at a time.
 class TQuery : public TComponent {

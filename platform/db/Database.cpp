@@ -135,7 +135,7 @@ odbc::Connection& TDatabase::Acquire() {
     }
     if (!connection_) {
         RunBeforeConnect();
-        ConnectionOptions options = ReadConnectionOptions(AliasName, Params);
+        engine::ConnectionOptions options = engine::ReadConnectionOptions(AliasName, Params);
         options.loginTimeout = std::max(0, LoginTimeout);
         options.statementTimeout = std::max(0, StatementTimeout);
         options.queryTimeoutAttribute = !StatementTimeoutInSql;
@@ -272,11 +272,11 @@ bool TDatabase::InTransaction() const {
     return inTransaction_;
 }
 
-TransactionGuard::TransactionGuard(TDatabase& db) : db_(db) {
+engine::TransactionGuard::TransactionGuard(TDatabase& db) : db_(db) {
     db_.StartTransaction();
 }
 
-TransactionGuard::~TransactionGuard() {
+engine::TransactionGuard::~TransactionGuard() {
     if (done_)
         return;
     try {
@@ -286,7 +286,7 @@ TransactionGuard::~TransactionGuard() {
     }
 }
 
-void TransactionGuard::Commit() {
+void engine::TransactionGuard::Commit() {
     done_ = true;
     db_.Commit();
 }

@@ -11,6 +11,8 @@
 Q_LOGGING_CATEGORY(lcEngine, "ostravel.db")
 Q_LOGGING_CATEGORY(lcSettings, "ostravel.settings")
 
+namespace engine {
+
 QString DescribeEngineError(const EDBEngineError& error, const QString& secret) {
     QString message = ScrubSecret(error.Message(), secret);
     static const QRegularExpression lineBreak(uR"(\s*[\r\n]\s*)"_qs);
@@ -58,3 +60,5 @@ void LogEngineError(const EDBEngineError& error, const QString& where, const QSt
                             DescribeEngineError(error, secret));
     WriteLine(error.SettingsProblem() ? lcSettings() : lcEngine(), line);
 }
+
+} // namespace engine

@@ -13,6 +13,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcEngine)   // "ostravel.db"
 Q_DECLARE_LOGGING_CATEGORY(lcSettings) // "ostravel.settings"
 
+namespace engine {
+
 // "SQLSTATE <state>, native <code>: <message on one line>", with `secret` (the password) and
 // every "PWD=" value blotted out.
 QString DescribeEngineError(const EDBEngineError& error, const QString& secret);
@@ -21,3 +23,5 @@ QString DescribeEngineError(const EDBEngineError& error, const QString& secret);
 // nothing for a category turned off, nor, called while the error is handled (a catch of it),
 // for an error thrown on from a handler on this thread that has already logged it.
 void LogEngineError(const EDBEngineError& error, const QString& where, const QString& secret);
+
+} // namespace engine

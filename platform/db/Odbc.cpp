@@ -72,8 +72,8 @@ EDBEngineError DiagnosticsError(SQLSMALLINT handleType, SQLHANDLE handle,
     QString message = texts.join(u'\n');
     if (message.isEmpty())
         message = QStringLiteral("The ODBC driver reported an error without a message");
-    return EDBEngineError(ScrubSecret(message, secret), firstState, firstNative,
-                          engine::Origin::Statement, ScrubSecret(firstText, secret));
+    return EDBEngineError(engine::ScrubSecret(message, secret), firstState, firstNative,
+                          engine::Origin::Statement, engine::ScrubSecret(firstText, secret));
 }
 
 // Throws DiagnosticsError unless rc is a success (SQL_NO_DATA counts as one).
@@ -132,7 +132,7 @@ struct Connection::Handles {
     }
 
     // A new statement with the connection's row limit and statement time limit.
-    StatementHandle NewStatement(const ConnectionOptions& options) {
+    StatementHandle NewStatement(const engine::ConnectionOptions& options) {
         StatementHandle h;
         Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, h.out()), SQL_HANDLE_DBC, dbc);
         Check(
@@ -160,7 +160,7 @@ void KeepDriverLogsOff(const QString& dataSource) {
     std::call_once(once, [&] {
         std::u16string text;
         try {
-            text = ToWide(LogsOffConnectionString(dataSource));
+            text = ToWide(engine::LogsOffConnectionString(dataSource));
         } catch (const EDBEngineError&) {
             return;
         }
@@ -181,7 +181,7 @@ void KeepDriverLogsOff(const QString& dataSource) {
 
 } // namespace
 
-Connection::Connection(const ConnectionOptions& options) try
+Connection::Connection(const engine::ConnectionOptions& options) try
     : options_(options), handles_(std::make_unique<Handles>()) {
     // A failure below frees what was allocated (the handles' destructor).
     Handles& h = *handles_;
@@ -193,7 +193,7 @@ Connection::Connection(const ConnectionOptions& options) try
         SQLSetEnvAttr(h.env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
         SQL_HANDLE_ENV, h.env);
     Check(SQLAllocHandle(SQL_HANDLE_DBC, h.env, h.dbc.out()), SQL_HANDLE_ENV, h.env);
-    const std::u16string text = ToWide(BuildConnectionString(options_));
+    const std::u16string text = ToWide(engine::BuildConnectionString(options_));
     const auto connect = [&](SQLULEN loginTimeout) {
         // psqlODBC hands this to libpq as connect_timeout: it bounds each server's connect
         // and authentication, also against a server that accepts and never answers.

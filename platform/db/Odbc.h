@@ -18,12 +18,13 @@ namespace odbc {
 // One open ODBC connection with its own environment.
 class Connection {
 public:
-    explicit Connection(const ConnectionOptions& options); // connects or throws EDBEngineError
+    explicit Connection(
+        const engine::ConnectionOptions& options); // connects or throws EDBEngineError
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    const ConnectionOptions& Options() const { return options_; }
+    const engine::ConnectionOptions& Options() const { return options_; }
 
     void SetAutoCommit(bool on);
     void EndTransaction(bool commit);
@@ -34,7 +35,7 @@ private:
     friend class Cursor;
     friend class Call;
     struct Handles;
-    ConnectionOptions options_;
+    engine::ConnectionOptions options_;
     std::unique_ptr<Handles> handles_;
 };
 

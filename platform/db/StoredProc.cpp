@@ -102,7 +102,7 @@ QString TStoredProc::Execute(bool readValue) {
     // before anything is sent, and like any error it ends an open transaction.
     for (size_t i = 0; i < params_.size(); ++i) {
         const QString* text = std::get_if<QString>(&params_[i].GetValue());
-        const qsizetype at = text ? UnsendableAt(*text) : -1;
+        const qsizetype at = text ? engine::UnsendableAt(*text) : -1;
         if (at < 0)
             continue;
         const EDBEngineError refusal = EDBEngineError::UnsendableValue(

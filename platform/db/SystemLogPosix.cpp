@@ -9,6 +9,8 @@
 #include <syslog.h>
 #include <unistd.h>
 
+namespace engine {
+
 namespace {
 
 // The program's name as the user started it ("Orvanto"), for the log's identity.
@@ -38,3 +40,5 @@ void WriteSystemLogLine(const QString& text) {
     std::call_once(opened, [] { openlog(program.constData(), LOG_PID, LOG_USER); });
     syslog(LOG_WARNING, "%s", text.toUtf8().constData());
 }
+
+} // namespace engine

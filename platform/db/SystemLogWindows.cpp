@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+namespace engine {
+
 namespace {
 
 // The program's name ("Orvanto"): the application's, else its executable's without ".exe".
@@ -41,3 +43,5 @@ void WriteSystemLogLine(const QString& text) {
     LPCWSTR strings[] = {line.c_str()};
     ReportEventW(source, EVENTLOG_WARNING_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
 }
+
+} // namespace engine

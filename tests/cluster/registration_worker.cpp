@@ -52,7 +52,7 @@ void Registered(Tdmbd2& m, TStoredProc& setId, QString& id, bool road,
         registration::Run(*m.dm, calls, PollingWait(), &id);
         return;
     }
-    TransactionGuard transaction(*m.dm);
+    engine::TransactionGuard transaction(*m.dm);
     SetId(setId, id);
     for (TStoredProc* call : calls)
         call->ExecProc();

@@ -112,7 +112,7 @@ TEST(DataModuleServer, AnInmateWithItsRecordInOneTransaction) {
     m.spCadCela->Param(4).SetAsString(u"1"_qs);
     m.spCadCela->ExecProc();
 
-    TransactionGuard t(*m.dm);
+    engine::TransactionGuard t(*m.dm);
     const QStringList psico = {u"Médio"_qs, u"Solteiro"_qs, u"Nenhuma"_qs, u"Boa"_qs};
     for (int i = 0; i < 4; ++i)
         m.spCadFichaPsico->Param(i).SetAsString(psico[i]);
@@ -174,7 +174,7 @@ TEST(DataModuleServer, ATextThatCannotBeSentAsGivenStoresNothing) {
 
     const QString marker = u"nul"_qs + QString::number(UniqueNumber());
     {
-        TransactionGuard t(*m.dm);
+        engine::TransactionGuard t(*m.dm);
         for (int i = 0; i < 4; ++i)
             m.spCadFichaPsico->Param(i).SetAsString(marker);
         m.spCadFichaPsico->ExecProc();
@@ -343,7 +343,7 @@ TEST(DataModuleServer, EveryProcedureMatchesAServerFunctionItsLoginMayCall) {
 TEST(DataModuleServer, ARegistrationsOpeningReadsTheServerSidesVersionAndSetsItsId) {
     Tdmbd2 m;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    TransactionGuard transaction(*m.dm);
+    engine::TransactionGuard transaction(*m.dm);
     const QString version = registration::NewOpening(*m.dm, 5, id)->ExecFunction();
     EXPECT_FALSE(version.isEmpty());
     EXPECT_FALSE(serverside::VersionBefore(version, serverside::kRequiredServerVersion))

@@ -160,7 +160,7 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
                 d.Param(13).SetAsFloat(1.75);
                 d.Param(19).SetAsInteger(3);
                 d.Param(22).SetAsInteger(cell.toInt());
-                TransactionGuard t(*m.dm);
+                engine::TransactionGuard t(*m.dm);
                 ficha.ExecProc();
                 d.ExecProc();
                 t.Commit();

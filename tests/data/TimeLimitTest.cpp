@@ -124,7 +124,7 @@ TEST_F(TimeLimits, AStatementStalledInsideATransactionRollsBackTheWholeTransacti
               u"execute function ostravel.%1()"_qs.arg(trigger));
     Tdmbd2 m;
     const auto both = [&] {
-        TransactionGuard t(*m.dm);
+        engine::TransactionGuard t(*m.dm);
         Register(m, first, u"Primeira"_qs);
         Register(m, second, u"Segunda"_qs);
         t.Commit();

@@ -114,7 +114,7 @@ void Inmate(Tdmbd2& m, const QString& rg, const QString& tag, int cell) {
                              n,
                              n,
                              cell});
-    TransactionGuard both(*m.dm);
+    engine::TransactionGuard both(*m.dm);
     m.spCadFichaPsico->ExecProc();
     m.spCadDetento->ExecProc();
     both.Commit();

@@ -27,7 +27,8 @@ const QStringList kModuleParams = {
 };
 
 TEST(ConnectionOptions, TheLinesThatCarryBehaviourMapOntoOdbc) {
-    const ConnectionOptions o = ReadConnectionOptions(u"some_alias"_qs, kModuleParams);
+    const engine::ConnectionOptions o =
+        engine::ReadConnectionOptions(u"some_alias"_qs, kModuleParams);
     EXPECT_EQ(o.dataSource, u"varzelia_odbc_dbgrad"_qs);
     EXPECT_EQ(o.databaseName, QString());
     EXPECT_EQ(o.userName, u"ulmar42"_qs);
@@ -37,12 +38,12 @@ TEST(ConnectionOptions, TheLinesThatCarryBehaviourMapOntoOdbc) {
     EXPECT_EQ(o.maxRows, 0u); // -1: no limit
     EXPECT_EQ(o.rowsetSize, 20);
     EXPECT_EQ(
-        BuildConnectionString(o),
+        engine::BuildConnectionString(o),
         u"DSN=varzelia_odbc_dbgrad;UID=ulmar42;PWD={abcdefg};CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
 }
 
 TEST(ConnectionOptions, OtherValuesOfTheSameLines) {
-    const ConnectionOptions o = ReadConnectionOptions(
+    const engine::ConnectionOptions o = engine::ReadConnectionOptions(
         u"alias_only"_qs, {u"open mode=READ ONLY"_qs, u"SQLPASSTHRU MODE=SHARED NOAUTOCOMMIT"_qs,
                            u"MAX ROWS=50"_qs, u"DATABASE NAME=ostravel"_qs, u"ODBC DSN="_qs,
                            u"PASSWORD= two blanks "_qs, u"no equals sign"_qs});
@@ -52,7 +53,7 @@ TEST(ConnectionOptions, OtherValuesOfTheSameLines) {
     EXPECT_EQ(o.maxRows, 50u);
     EXPECT_EQ(o.password, u" two blanks "_qs);
     EXPECT_EQ(
-        BuildConnectionString(o),
+        engine::BuildConnectionString(o),
         u"DSN=alias_only;DATABASE=ostravel;UID=;PWD={ two blanks };CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
 }
 
@@ -69,14 +70,14 @@ TEST(ConnectionString, APasswordCannotEndItsValueOrAddAKey) {
         {u"senhação", u"{senhação}"},
     };
     for (const PasswordCase& c : cases) {
-        ConnectionOptions o;
+        engine::ConnectionOptions o;
         o.dataSource = u"dsn"_qs;
         o.userName = u"u"_qs;
         o.password = QString::fromUtf16(c.password);
         SCOPED_TRACE(o.password.toStdString());
-        EXPECT_EQ(BuildConnectionString(o), u"DSN=dsn;UID=u;PWD="_qs +
-                                                QString::fromUtf16(c.written) +
-                                                u";CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
+        EXPECT_EQ(engine::BuildConnectionString(o), u"DSN=dsn;UID=u;PWD="_qs +
+                                                        QString::fromUtf16(c.written) +
+                                                        u";CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
     }
 }
 
@@ -88,20 +89,20 @@ TEST(ConnectionString, AValueThatWouldBeCutOrChangedIsRefusedWithoutShowingThePa
                            QString::fromUtf16(u"ab\xDC00", 3)};
     for (const QString& value : bad) {
         SCOPED_TRACE(value.toUtf8().toHex().toStdString());
-        for (QString ConnectionOptions::*field :
-             {&ConnectionOptions::password, &ConnectionOptions::userName,
-              &ConnectionOptions::dataSource, &ConnectionOptions::databaseName}) {
-            ConnectionOptions o;
+        for (QString engine::ConnectionOptions::*field :
+             {&engine::ConnectionOptions::password, &engine::ConnectionOptions::userName,
+              &engine::ConnectionOptions::dataSource, &engine::ConnectionOptions::databaseName}) {
+            engine::ConnectionOptions o;
             o.dataSource = u"dsn"_qs;
             o.userName = u"u"_qs;
             o.password = u"p"_qs;
             o.*field = value;
             try {
-                BuildConnectionString(o);
+                engine::BuildConnectionString(o);
                 ADD_FAILURE() << "built";
             } catch (const EDBEngineError& e) {
                 EXPECT_EQ(e.SqlState(), u"HY024"_qs);
-                if (field == &ConnectionOptions::password) {
+                if (field == &engine::ConnectionOptions::password) {
                     EXPECT_FALSE(e.Message().contains(value.left(2))) << e.Message().toStdString();
                 }
             }
@@ -122,26 +123,26 @@ TEST(ConnectionString, AStatementLimitKeepsTheDriverFromIgnoringItAndSetsKeepali
         {3600, u"IgnoreTimeout=0;KeepaliveTime=1200;KeepaliveInterval=266;"},
     };
     for (const Case& c : cases) {
-        ConnectionOptions o;
+        engine::ConnectionOptions o;
         o.dataSource = u"dsn"_qs;
         o.userName = u"u"_qs;
         o.password = u"p;IgnoreTimeout=1"_qs;
         o.loginTimeout = 10; // an ODBC attribute, not a key
         o.statementTimeout = c.statementTimeout;
-        EXPECT_EQ(BuildConnectionString(o), u"DSN=dsn;UID=u;PWD={p;IgnoreTimeout=1};"_qs +
-                                                QString::fromUtf16(c.keys) +
-                                                u"CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
+        EXPECT_EQ(engine::BuildConnectionString(o), u"DSN=dsn;UID=u;PWD={p;IgnoreTimeout=1};"_qs +
+                                                        QString::fromUtf16(c.keys) +
+                                                        u"CommLog=0;Debug=0;Protocol=7.4-1;"_qs);
     }
 }
 
 TEST(ConnectionString, NamesThatTheDriverReadsUnbracedRefuseSeparators) {
     for (const QString& bad : {u"a;UID=admin"_qs, u"{x}"_qs, u"x}"_qs}) {
-        ConnectionOptions o;
+        engine::ConnectionOptions o;
         o.dataSource = u"dsn"_qs;
         o.userName = bad;
         SCOPED_TRACE(bad.toStdString());
         try {
-            BuildConnectionString(o);
+            engine::BuildConnectionString(o);
             ADD_FAILURE() << "accepted";
         } catch (const EDBEngineError& e) {
             EXPECT_EQ(e.SqlState(), u"HY024"_qs);
@@ -149,7 +150,7 @@ TEST(ConnectionString, NamesThatTheDriverReadsUnbracedRefuseSeparators) {
         }
         o.userName = u"u"_qs;
         o.dataSource = bad;
-        EXPECT_THROW(BuildConnectionString(o), EDBEngineError);
+        EXPECT_THROW(engine::BuildConnectionString(o), EDBEngineError);
     }
 }
 
@@ -174,7 +175,7 @@ TEST(ErrorText, NeverShowsThePassword) {
     };
     for (const ScrubCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
-        EXPECT_EQ(ScrubSecret(QString::fromUtf16(c.text), QString::fromUtf16(c.secret)),
+        EXPECT_EQ(engine::ScrubSecret(QString::fromUtf16(c.text), QString::fromUtf16(c.secret)),
                   QString::fromUtf16(c.shown));
     }
 }

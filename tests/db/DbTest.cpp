@@ -294,13 +294,13 @@ TEST(Transactions, OnlyACommitStores) {
     EXPECT_FALSE(db->Connected());
 
     {
-        TransactionGuard t(*db);
+        engine::TransactionGuard t(*db);
         put->Param(0).SetAsInteger(guarded);
         put->ExecProc();
     } // destroyed without commit
 
     {
-        TransactionGuard t(*db);
+        engine::TransactionGuard t(*db);
         put->Param(0).SetAsInteger(committed);
         put->ExecProc();
         t.Commit();
@@ -315,7 +315,7 @@ TEST(Transactions, AnErrorInsideRollsBackTheWholeTransaction) {
     auto db = AppDatabase(false);
     auto put = Put(*db);
     const int first = UniqueNumber();
-    TransactionGuard t(*db);
+    engine::TransactionGuard t(*db);
     put->Param(0).SetAsInteger(first);
     put->ExecProc();
     put->Param(0).SetAsString(u"not a number"_qs);
