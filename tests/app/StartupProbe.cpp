@@ -122,5 +122,8 @@ QStringList RunProbe(const QStringList& environment, const QStringList& argument
     child.start(QCoreApplication::applicationFilePath(), arguments);
     EXPECT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
-    return QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
+    // A Windows program's standard output ends its lines with "\r\n" (text mode).
+    return QString::fromUtf8(child.readAllStandardOutput())
+        .replace(u"\r\n"_qs, u"\n"_qs)
+        .split(u'\n');
 }
