@@ -187,7 +187,7 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
                 ERegistrationOutcome::Found::NotStored, cause,
                 u"%1 before the connection was open; registration %2 sent nothing"_qs.arg(
                     engineMessage, id));
-            LogEngineError(outcome, database.objectName(), QString());
+            engine::LogEngineError(outcome, database.objectName(), QString());
             throw outcome;
         }
     }
