@@ -204,6 +204,7 @@ const Case kCases[] = {
 struct Row {
     QString name;
     int attempted = 0, confirmed = 0, missing = 0, duplicated = 0;
+    int unconfirmed = 0; // outcomes not known: the server did not confirm the copy in time
     double windowS = 0;
     int leaderBefore = 0, leaderAfter = 0;
 };
@@ -368,6 +369,10 @@ protected:
         row.leaderAfter = leaderAfter;
         std::vector<qint64> storedAt;
         for (auto& w : workers) {
+            row.unconfirmed += static_cast<int>(
+                std::count_if(w->failures.begin(), w->failures.end(), [](const QString& f) {
+                    return f.contains(u"not confirmed in time"_qs);
+                }));
             const bool storedAfter =
                 std::any_of(w->attempts.begin(), w->attempts.end(),
                             [&](const Attempt& a) { return a.stored && a.endedMs > wholeAt; });
@@ -397,9 +402,11 @@ protected:
         EXPECT_EQ(problems, QStringList());
         rows.push_back(row);
         std::printf("%s: leader m%d -> m%d, %d attempted, %d confirmed, %d missing, %d "
-                    "duplicated (all rows so far: %lld confirmed), window %.1f s\n",
+                    "duplicated, %d not known (copy not confirmed) (all rows so far: %lld "
+                    "confirmed), window %.1f s\n",
                     c.name, leader, leaderAfter, row.attempted, row.confirmed, row.missing,
-                    row.duplicated, static_cast<long long>(confirmedIds.size()), row.windowS);
+                    row.duplicated, row.unconfirmed, static_cast<long long>(confirmedIds.size()),
+                    row.windowS);
         std::fflush(stdout);
     }
 
