@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.value(1) == u"log") {
         QCoreApplication::setApplicationName(args.value(2));
-        LogEngineError(EDBEngineError(u"connection refused, PWD=segredo"_qs, u"08001"_qs),
-                       u"probe"_qs, u"segredo"_qs);
+        engine::LogEngineError(EDBEngineError(u"connection refused, PWD=segredo"_qs, u"08001"_qs),
+                               u"probe"_qs, u"segredo"_qs);
         return 0;
     }
     if (args.value(1) == u"settings") {
