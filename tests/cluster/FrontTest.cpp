@@ -70,7 +70,7 @@ protected:
                    {u"-c"_qs, dir.filePath(u"patroni/m1.yml"_qs), u"list"_qs, u"-f"_qs, u"json"_qs},
                    &out);
         Roles r;
-        for (const QJsonValue& m : QJsonDocument::fromJson(out.toUtf8()).array()) {
+        for (const auto& m : QJsonDocument::fromJson(out.toUtf8()).array()) {
             const QJsonObject o = m.toObject();
             if (o[u"State"_qs] != u"running"_qs && o[u"State"_qs] != u"streaming"_qs)
                 continue;
