@@ -12,6 +12,7 @@
 #include "forms/uCadastroSetores.h"
 #include "platform/core/CoreDumps.h"
 #include "platform/core/ProgramInfo.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DesktopIdentity.h"
 #include "platform/ui/Forms.h"
 

@@ -7,6 +7,7 @@
 // the process.
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogBox.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"

@@ -7,6 +7,7 @@
 #include "forms/uCadastrarLogin.h"
 #include "platform/core/CoreDumps.h"
 #include "platform/core/ProgramInfo.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DesktopIdentity.h"
 #include "platform/ui/Forms.h"
 

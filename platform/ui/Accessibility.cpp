@@ -1,5 +1,6 @@
 #include "platform/ui/Accessibility.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogBox.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MessageText.h"

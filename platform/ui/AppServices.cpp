@@ -1,7 +1,5 @@
 #include "platform/ui/AppServices.h"
 
-#include "platform/ui/Dialogs.h"
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -23,14 +21,6 @@ ApplicationServices* CurrentApplicationServices() {
 QString ApplicationTitle() {
     return current ? current->Title()
                    : TitleFromExecutable(QCoreApplication::applicationFilePath());
-}
-
-void ShowApplicationException(const QString& message) {
-    if (current)
-        current->ShowException(message);
-    else
-        CurrentDialogSeam().Show(
-            {DialogRequest::Kind::ApplicationError, QString(), WithFinalPeriod(message)});
 }
 
 void RunGuarded(const std::function<void()>& f) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the controls and dialogs need of the application: its title, its guard and its default
-// error display. The application object (TApplication, Forms.h) provides them while it exists;
-// without one the functions below do what they can alone. Nothing here knows of forms.
+// error display. The application object (TApplication, Application.h) provides them while it
+// exists; without one the functions below do what they can alone (ShowApplicationException, in
+// Dialogs.h, shows the box itself). Nothing here knows of forms or dialogs.
 
 #include <QString>
 
@@ -27,9 +28,6 @@ ApplicationServices* CurrentApplicationServices();
 
 // The application's title; without an application object, the one of the executable's name.
 QString ApplicationTitle();
-// The application's default error display; without an application object the same box, without
-// a caption.
-void ShowApplicationException(const QString& message);
 // Runs f inside the application's guard (directly when there is no application object).
 void RunGuarded(const std::function<void()>& f);
 

@@ -19,7 +19,7 @@ int IconFor(const DialogRequest& request) {
         return -1;
     case DialogRequest::Kind::ApplicationError:
         return QStyle::SP_MessageBoxCritical; // the stop icon
-    case DialogRequest::Kind::Error:
+    case DialogRequest::Kind::Typed:
         break;
     }
     switch (request.dialogType) {

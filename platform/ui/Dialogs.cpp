@@ -49,6 +49,14 @@ void ShowMessage(const QString& text) {
 
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons /*buttons: only mbOK*/,
                int /*helpContext: no help*/) {
-    CurrentDialogSeam().Show({DialogRequest::Kind::Error, TypedCaption(type), text, type});
+    CurrentDialogSeam().Show({DialogRequest::Kind::Typed, TypedCaption(type), text, type});
     return mrOk;
+}
+
+void ShowApplicationException(const QString& message) {
+    if (ApplicationServices* app = CurrentApplicationServices())
+        app->ShowException(message);
+    else
+        CurrentDialogSeam().Show(
+            {DialogRequest::Kind::ApplicationError, QString(), WithFinalPeriod(message)});
 }

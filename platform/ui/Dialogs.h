@@ -16,18 +16,22 @@ void ShowMessage(const QString& text);
 // Esc both press it); centred on the screen. Returns mrOk.
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
 
+// The application's default error display (ApplicationServices::ShowException); without an
+// application object the same box, without a caption.
+void ShowApplicationException(const QString& message);
+
 // Every dialog and beep goes through one seam: real Qt message boxes in the programs, a recorder
 // in tests (tests never block on a modal box).
 struct DialogRequest {
     enum class Kind {
         Message,          // ShowMessage
-        Error,            // MessageDlg(mtError)
+        Typed,            // MessageDlg: warning, error, information, confirmation (dialogType)
         ApplicationError, // the application's default error display (stop icon)
     };
     Kind kind;
     QString caption;
     QString text; // exactly as shown (the default error display's final period included)
-    TMsgDlgType dialogType = mtError; // for Kind::Error: which typed dialog (icon and caption)
+    TMsgDlgType dialogType = mtError; // for Kind::Typed: which typed dialog (icon and caption)
 };
 
 class DialogSeam {

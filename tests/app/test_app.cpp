@@ -15,6 +15,7 @@
 #include "forms/uCadastroLocalizacao.h"
 #include "forms/uCadastroSetores.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/ui/Application.h"
 #include "tests/app/StartupProbe.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
@@ -219,7 +220,7 @@ TEST_F(MainMenu, WithTheServerUnreachableTheErrorComesWithTheFirstRegistration) 
     qunsetenv("OSTRAVEL_DB_PASSWORD");
     EXPECT_EQ(shown, u"frmCadastrolocalizacao"_qs);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
+    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Typed);
     // The driver's English words stay in the log line.
     EXPECT_EQ(Dialogs().shown[0].text,
               u"Problemas com o banco de dados\nO servidor recusou o login desta estação."_qs);

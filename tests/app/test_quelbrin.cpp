@@ -6,6 +6,7 @@
 #include "data/uDM.h"
 #include "forms/uCadastrarLogin.h"
 #include "login_app/QuelbrinStartup.h"
+#include "platform/ui/Application.h"
 #include "tests/app/StartupProbe.h"
 #include "tests/common/QtPrinters.h"
 

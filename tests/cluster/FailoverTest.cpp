@@ -5,6 +5,7 @@
 #include "data/uDM.h"
 #include "forms/uCadastroLocalizacao.h"
 #include "forms/uCadastroSetores.h"
+#include "platform/ui/Application.h"
 #include "tests/cluster/ClusterSupport.h"
 #include "tests/common/QtPrinters.h"
 #include "tests/forms/support/FormTestSupport.h"

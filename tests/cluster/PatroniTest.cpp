@@ -15,6 +15,7 @@
 #include "forms/uCadastrarLogin.h"
 #include "forms/uCadastroLocalizacao.h"
 #include "forms/uCadastroSetores.h"
+#include "platform/ui/Application.h"
 #include "tests/cluster/ClusterSupport.h"
 #include "tests/common/OwnCluster.h"
 #include "tests/common/QtPrinters.h"

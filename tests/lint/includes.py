@@ -9,9 +9,9 @@ kin) stay inside platform/db, where the layer's Odbc.h and ComponentSupport.h st
 benchmarks that call ODBC themselves may include sql.h, never those two); our headers are included from the root by their
 folder; a form's generated ui_NAME.h and moc_NAME.cpp are included by its NAME.cpp alone (the
 benchmarks generate plain headers of the same names from copies of the .ui files). Inside
-the windowing layer the controls and dialogs sit below the forms: no file of platform/ui but the
-forms' own and what screen readers see of them includes Forms.h, and the combo box's item store
-includes no Qt Widgets header.
+the windowing layer the controls and dialogs sit below the forms and the application: no file
+of platform/ui but theirs and what screen readers see of them includes Forms.h or
+Application.h, and the combo box's item store includes no Qt Widgets header.
 Prints one line per breach and exits 1 when there is any."""
 
 import pathlib
@@ -32,9 +32,11 @@ ODBC_HEADERS = {"sql.h", "sqlext.h", "sqltypes.h", "sqlucode.h", "odbcinst.h"}
 ODBC_LAYER_HEADER = "platform/db/Odbc.h"
 # What the engine's components share, for their own files only.
 COMPONENT_SUPPORT_HEADER = "platform/db/ComponentSupport.h"
-FORMS_HEADER = "platform/ui/Forms.h"
-# The files of platform/ui above its controls and dialogs: the only ones that include Forms.h.
-ABOVE_CONTROLS = {"platform/ui/Forms.h", "platform/ui/Forms.cpp", "platform/ui/Accessibility.cpp"}
+FORMS_HEADERS = {"platform/ui/Forms.h", "platform/ui/Application.h"}
+# The files of platform/ui above its controls and dialogs: the only ones that include Forms.h or
+# Application.h.
+ABOVE_CONTROLS = {"platform/ui/Forms.h", "platform/ui/Forms.cpp", "platform/ui/Application.h",
+                  "platform/ui/Application.cpp", "platform/ui/Accessibility.cpp"}
 # Files of platform/ui without widgets.
 WITHOUT_WIDGETS = ("platform/ui/ComboItems.",)
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
@@ -120,10 +122,10 @@ def main():
                     breaches.append(f"{where}: the engine components' own header outside "
                                     "platform/db")
                     continue
-                if (header == FORMS_HEADER and name.startswith("platform/ui/")
+                if (header in FORMS_HEADERS and name.startswith("platform/ui/")
                         and name not in ABOVE_CONTROLS):
                     breaches.append(f"{where}: the controls and dialogs reach the application "
-                                    "through AppServices.h, not Forms.h")
+                                    f"through AppServices.h, not {header.rsplit('/', 1)[1]}")
                     continue
                 if folder is None:
                     continue

@@ -29,6 +29,7 @@ cases=(
     'login_app/A.cpp|#include "app/uPrinc.h"|login_app may include only'
     'platform/ui/Mask.cpp|#include "platform/ui/Forms.h"|reach the application through AppServices.h'
     'platform/ui/NewControl.h|#include "platform/ui/Forms.h"|reach the application through AppServices.h'
+    'platform/ui/Dialogs.cpp|#include "platform/ui/Application.h"|reach the application through AppServices.h'
     'platform/ui/ComboItems.cpp|#include <QComboBox>|a model without widgets'
     'platform/ui/Accessibility.cpp|#include "platform/ui/Forms.h"|'
     'platform/ui/StdCtrls.cpp|#include "platform/ui/AppServices.h"|'

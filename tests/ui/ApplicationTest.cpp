@@ -3,6 +3,7 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "platform/core/Exception.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QApplication>

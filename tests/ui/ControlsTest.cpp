@@ -3,6 +3,7 @@
 // text line through item changes and lookup fills.
 #include "tests/ui/UiTestSupport.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/TextEntry.h"

@@ -2,6 +2,7 @@
 // (caption, icon, one OK that Enter, Esc and the close box press, wrapping, centring).
 #include "tests/ui/UiTestSupport.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogBox.h"
 #include "platform/ui/MessageText.h"
 
@@ -30,7 +31,7 @@ TEST(Dialogs, RequestsCarryCaptionKindAndText) {
     EXPECT_EQ(message.caption, Application->Title());
     EXPECT_EQ(message.text, u"Localização Cadastrado com sucesso!"_qs); // no period added
     const DialogRequest& error = Dialogs().shown[1];
-    EXPECT_EQ(error.kind, DialogRequest::Kind::Error);
+    EXPECT_EQ(error.kind, DialogRequest::Kind::Typed);
     EXPECT_EQ(error.caption, u"Error"_qs);
     EXPECT_EQ(error.text, u"Problemas com o Banco de Dados"_qs);
     EXPECT_EQ(Dialogs().shown[2].kind, DialogRequest::Kind::ApplicationError);
@@ -44,7 +45,7 @@ TEST(Dialogs, BoxesShowTheirCaptionIconAndOneOkButton) {
     };
     const Case cases[] = {
         {{DialogRequest::Kind::Message, u"Orvanto"_qs, u"Setor Cadastrado com sucesso!"_qs}, -1},
-        {{DialogRequest::Kind::Error, u"Error"_qs, u"Problemas com o Banco de Dados"_qs},
+        {{DialogRequest::Kind::Typed, u"Error"_qs, u"Problemas com o Banco de Dados"_qs},
          QStyle::SP_MessageBoxCritical},
         {{DialogRequest::Kind::ApplicationError, u"Quelbrin"_qs, u"abc."_qs},
          QStyle::SP_MessageBoxCritical},
@@ -138,7 +139,7 @@ TEST(Dialogs, LongTextsFitTheScreenAndScrollToTheirEnd) {
                                                  QString(u"9876543210"_qs).repeated(1'000'000) +
                                                  u"' is not a valid integer value."_qs},
     };
-    const DialogRequest::Kind kinds[] = {DialogRequest::Kind::Message, DialogRequest::Kind::Error,
+    const DialogRequest::Kind kinds[] = {DialogRequest::Kind::Message, DialogRequest::Kind::Typed,
                                          DialogRequest::Kind::ApplicationError};
     for (const Case& c : cases) {
         for (DialogRequest::Kind kind : kinds) {

@@ -2,6 +2,7 @@
 // first form the main window (a data module cannot be), Run shows it and ends when it closes,
 // and the application destroys what it created, in reverse creation order. An application object
 // made after an earlier one is gone works as the first did.
+#include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/common/QtPrinters.h"

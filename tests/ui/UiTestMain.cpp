@@ -1,3 +1,4 @@
+#include "platform/ui/Application.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@ std::vector<QString> DialogRecorder::Texts() const {
         case DialogRequest::Kind::Message:
             out.push_back(u"message: "_qs + r.text);
             break;
-        case DialogRequest::Kind::Error:
+        case DialogRequest::Kind::Typed:
             out.push_back(u"error: "_qs + r.text);
             break;
         case DialogRequest::Kind::ApplicationError:

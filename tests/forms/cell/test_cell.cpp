@@ -155,7 +155,7 @@ TEST_F(CellForm, ALocationTypedByHandThatIsNoNumberIsRefusedByTheServer) {
         EXPECT_EQ(form->cbLocalizacaoCela->Text(), u"abc"_qs);
     });
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
+    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Typed);
     EXPECT_EQ(Dialogs().shown[0].caption, u"Error"_qs);
     EXPECT_EQ(Dialogs().shown[0].text,
               u"Problemas com o Banco de Dados\nA localização 'abc' não é um número."_qs);

@@ -10,6 +10,7 @@
 #include "forms/uCadastrarLogin.h"
 #include "forms/uCadastroLocalizacao.h"
 #include "forms/uCadastroSetores.h"
+#include "platform/ui/Application.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/OwnCluster.h"
 #include "tests/common/QtPrinters.h"

@@ -107,7 +107,7 @@ TEST_F(UserForm, ARepeatedLoginIsRefusedWithTheDatabaseTextAndThePasswordAppears
     Dialogs().Clear();
     Register(login, u"Segundo"_qs, password);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Error);
+    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Typed);
     EXPECT_EQ(Dialogs().shown[0].dialogType, mtError);
     EXPECT_EQ(
         Dialogs().shown[0].text,

@@ -8,6 +8,7 @@
 #include "forms/uCadastrarDetento.h"
 #include "forms/uCadastroLocalizacao.h"
 #include "platform/core/BackgroundWork.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Waiting.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/HeldInserts.h"

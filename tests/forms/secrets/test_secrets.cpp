@@ -8,6 +8,7 @@
 #include "data/uDM.h"
 #include "forms/uCadastrarCela.h"
 #include "forms/uCadastrarLogin.h"
+#include "platform/ui/Application.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/OwnCluster.h"
 #include "tests/common/QtPrinters.h"

@@ -1,6 +1,7 @@
 #include "tests/forms/support/FormTestSupport.h"
 
 #include "platform/core/FormatSettings.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QAbstractButton>

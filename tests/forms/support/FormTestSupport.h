@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/uDM.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/forms/support/KeyboardHelpers.h" // TypeLetters, FocusedControl
