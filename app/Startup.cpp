@@ -13,8 +13,8 @@
 #include "platform/ui/Forms.h"
 
 void CreateOrvantoObjects() {
-    SetDesktopIdentity(u"example.ostravel.Orvanto"_qs, u"ostravel"_qs,
-                       u":/ostravel/ostravel-48.png"_qs);
+    ui::SetDesktopIdentity(u"example.ostravel.Orvanto"_qs, u"ostravel"_qs,
+                           u":/ostravel/ostravel-48.png"_qs);
     Application->Initialize();
     Application->CreateForm(Form1); // the first form: the main window
     Application->CreateForm(frmCadastroCelas);

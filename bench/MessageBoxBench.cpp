@@ -49,7 +49,8 @@ Times OneRoad(const QString& pasted) {
     t.convert = clock.nsecsElapsed() / 1e6;
 
     clock.restart();
-    auto box = BuildDialogBox({DialogRequest::Kind::ApplicationError, u"Orvanto"_qs, message});
+    auto box =
+        ui::BuildDialogBox({ui::DialogRequest::Kind::ApplicationError, u"Orvanto"_qs, message});
     box->show();
     (void)box->grab(); // painted once
     t.box = clock.nsecsElapsed() / 1e6;
@@ -82,8 +83,9 @@ int main(int argc, char** argv) {
     const long before = PeakMegabytes();
     // The box alone first, so that its own share of the peak memory shows.
     {
-        auto alone = BuildDialogBox({DialogRequest::Kind::ApplicationError, u"Orvanto"_qs,
-                                     u"'"_qs + longText + u"' is not a valid integer value."_qs});
+        auto alone =
+            ui::BuildDialogBox({ui::DialogRequest::Kind::ApplicationError, u"Orvanto"_qs,
+                                u"'"_qs + longText + u"' is not a valid integer value."_qs});
         alone->show();
         (void)alone->grab();
     }

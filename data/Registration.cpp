@@ -78,7 +78,7 @@ Resolved Resolve(TDatabase& database, const QString& id, const registration::Wai
     auto work = core::BackgroundWork::Start(std::move(asking), std::move(handedOver));
     // The connect has the login limit; the server's function answers within about 2 s more, and
     // its commit once the synchronous standby has it.
-    const bool finished = wait(work, limitMs + 3000, false) == WaitEnd::Finished;
+    const bool finished = wait(work, limitMs + 3000, false) == core::WaitEnd::Finished;
     const Resolved notTold = *reached ? Resolved::Unconfirmed : Resolved::Unreachable;
     if (!finished)
         return notTold;
@@ -160,10 +160,10 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
     auto work = core::BackgroundWork::Start(std::move(calling), std::move(handedOver));
     // The connect ends at the login limit (the driver's, which waits at least 2 s); then the
     // statement limit runs from the moment the connection is open.
-    const WaitEnd end = wait(work, std::max(loginMs, 2000) + 2000, true);
+    const core::WaitEnd end = wait(work, std::max(loginMs, 2000) + 2000, true);
     ERegistrationOutcome::Cause cause = ERegistrationOutcome::Cause::Error;
     QString engineMessage;
-    if (end == WaitEnd::Finished) {
+    if (end == core::WaitEnd::Finished) {
         try {
             work.RethrowError();
             return;
@@ -176,10 +176,10 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
                 cause = ERegistrationOutcome::Cause::TimeLimit;
         }
     } else {
-        cause = end == WaitEnd::TimeLimit ? ERegistrationOutcome::Cause::TimeLimit
-                                          : ERegistrationOutcome::Cause::Cancelled;
-        engineMessage = end == WaitEnd::TimeLimit ? u"no answer within the time limit"_qs
-                                                  : u"cancelled by the user"_qs;
+        cause = end == core::WaitEnd::TimeLimit ? ERegistrationOutcome::Cause::TimeLimit
+                                                : ERegistrationOutcome::Cause::Cancelled;
+        engineMessage = end == core::WaitEnd::TimeLimit ? u"no answer within the time limit"_qs
+                                                        : u"cancelled by the user"_qs;
         // Given up while still connecting (the server stopped, say): no statement has reached
         // it, and the work, abandoned now, sends none. Nothing to ask.
         if (*stage == Stage::Connecting) {

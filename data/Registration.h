@@ -41,7 +41,8 @@ namespace registration {
 // How the caller waits for work on another thread, on its own thread: at most `timeLimitMs`
 // (or what the work sets later with SetTimeLimit), Cancelled only when `cancellable`. The work is
 // abandoned when the wait ends otherwise than Finished.
-using Wait = std::function<WaitEnd(core::BackgroundWork& work, int timeLimitMs, bool cancellable)>;
+using Wait =
+    std::function<core::WaitEnd(core::BackgroundWork& work, int timeLimitMs, bool cancellable)>;
 
 // One click's stored-procedure calls, with their parameters as assigned now: run in one
 // transaction whose first statement (registration::NewOpening, data/uDM.h) checks the server

@@ -3,7 +3,7 @@
 #include "platform/ui/Waiting.h"
 
 void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> calls) {
-    WaitNote note; // one note for the call and its resolution
+    ui::WaitNote note; // one note for the call and its resolution
     registration::Run(database, calls,
                       [&note](core::BackgroundWork& work, int ms, bool cancellable) {
                           return note.WaitFor(work, ms, cancellable);

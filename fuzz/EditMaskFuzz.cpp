@@ -11,7 +11,7 @@
 namespace {
 
 // The characters that are literals somewhere in the mask (as shown in an empty field).
-QString LiteralChars(const EditMask& mask) {
+QString LiteralChars(const ui::EditMask& mask) {
     const QString empty = mask.Display(QString());
     QString chars;
     for (int i = 0; i < mask.Length(); ++i)
@@ -20,7 +20,7 @@ QString LiteralChars(const EditMask& mask) {
     return chars;
 }
 
-void CheckShape(const EditMask& mask, const QString& masktext, const EditMask::Edit& e,
+void CheckShape(const ui::EditMask& mask, const QString& masktext, const ui::EditMask::Edit& e,
                 const QString& before) {
     const QString empty = mask.Display(QString());
     const auto broken = [&](const char* property) {
@@ -44,7 +44,7 @@ void CheckShape(const EditMask& mask, const QString& masktext, const EditMask::E
 
 // One character for every editable position, each accepted there and none a literal of the
 // mask or its blank; typed into an empty field, they must read back as typed.
-void CheckTypedReadsBack(const EditMask& mask, const QString& masktext, fuzz::Input& in) {
+void CheckTypedReadsBack(const ui::EditMask& mask, const QString& masktext, fuzz::Input& in) {
     const QString literals = LiteralChars(mask);
     const auto usable = [&](int pos, QChar c) {
         // A blank reads as an empty position, so it is not typed here.
@@ -74,7 +74,7 @@ void CheckTypedReadsBack(const EditMask& mask, const QString& masktext, fuzz::In
         expected += c;
         expectedWithLiterals += c;
     }
-    const EditMask::Edit atOnce = mask.Type(empty, 0, 0, typed);
+    const ui::EditMask::Edit atOnce = mask.Type(empty, 0, 0, typed);
     const QString read = mask.Read(atOnce.display);
     const QString readDisplay = mask.Display(read);
     // A mask that keeps its literals reads one character for every position.
@@ -83,7 +83,7 @@ void CheckTypedReadsBack(const EditMask& mask, const QString& masktext, fuzz::In
         readDisplay != atOnce.display)
         fuzz::Broken("what the mask accepts reads back as typed", typed,
                      u"mask "_qs + masktext + u", read "_qs + read);
-    EditMask::Edit oneByOne{empty, 0, false};
+    ui::EditMask::Edit oneByOne{empty, 0, false};
     for (const QChar c : typed) {
         oneByOne = mask.Type(oneByOne.display, oneByOne.cursor, oneByOne.cursor, QString(c));
         if (oneByOne.rejected)
@@ -102,14 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     const uint8_t choice = in.Byte();
     const QString masktext = in.MaskText(choice);
-    const EditMask mask(masktext, (choice & 2) ? u'.' : u'/');
+    const ui::EditMask mask(masktext, (choice & 2) ? u'.' : u'/');
     if (mask.IsEmpty())
         return 0;
     CheckTypedReadsBack(mask, masktext, in);
 
     // Editing: each step types a few characters, or presses Backspace or Delete, over a
     // selection inside the field.
-    EditMask::Edit e{mask.Display(QString()), 0, false};
+    ui::EditMask::Edit e{mask.Display(QString()), 0, false};
     for (int step = 0; step < 64 && !in.AtEnd(); ++step) {
         const uint8_t op = in.Byte();
         int from = in.Byte() % (mask.Length() + 1);

@@ -18,9 +18,9 @@
 
 namespace {
 
-class SilentDialogs : public DialogSeam {
+class SilentDialogs : public ui::DialogSeam {
 public:
-    void Show(const DialogRequest&) override {}
+    void Show(const ui::DialogRequest&) override {}
     void Beep() override {}
 };
 
@@ -89,7 +89,7 @@ void MiddleClick(int x) {
     QApplication::sendEvent(window->edit, &release);
 }
 
-void CheckShape(const EditMask& mask, const QString& masktext, const QString& step) {
+void CheckShape(const ui::EditMask& mask, const QString& masktext, const QString& step) {
     const QString shown = window->edit->text();
     const QString empty = mask.Display(QString());
     bool ok = shown.size() == mask.Length() && window->edit->Text() == mask.Read(shown);
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Never destroyed: Qt's objects must not be torn down by the exit handlers after the run.
     new QApplication(*argc, *argv);
     static SilentDialogs dialogs;
-    SetDialogSeam(&dialogs);
+    ui::SetDialogSeam(&dialogs);
     window = new Window;
     window->window.show();
     window->edit->setFocus(Qt::OtherFocusReason);
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     const uint8_t choice = in.Byte();
     const QString masktext = in.MaskText(choice);
-    const EditMask mask(masktext, u'/');
+    const ui::EditMask mask(masktext, u'/');
     if (mask.IsEmpty())
         return 0;
     TMaskEdit& edit = *window->edit;
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (const QChar c : typed)
             TypeChar(c);
-        const EditMask::Edit expected = mask.Type(empty, 0, 0, typed);
+        const ui::EditMask::Edit expected = mask.Type(empty, 0, 0, typed);
         if (edit.text() != expected.display || expected.rejected)
             fuzz::Broken("what the mask accepts reads back as typed", typed,
                          u"mask "_qs + masktext + u", shown "_qs + edit.text());

@@ -19,8 +19,8 @@ public:
 } // namespace
 
 void CreateQuelbrinObjects() {
-    SetDesktopIdentity(u"example.ostravel.Quelbrin"_qs, u"ostravel"_qs,
-                       u":/ostravel/ostravel-48.png"_qs);
+    ui::SetDesktopIdentity(u"example.ostravel.Quelbrin"_qs, u"ostravel"_qs,
+                           u":/ostravel/ostravel-48.png"_qs);
     Application->Initialize();
     Application->CreateForm(frmCadastrarUsuario); // the first form: the main window
     TLoginDataModule* module = nullptr;

@@ -8,10 +8,10 @@
 
 class QObject;
 
+namespace core {
+
 // How a wait for background work ended.
 enum class WaitEnd { Finished, TimeLimit, Cancelled };
-
-namespace core {
 
 // What a background work sees of its waiter: whether it gave up, and a way to move its deadline.
 class WorkControl {

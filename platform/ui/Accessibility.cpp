@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace ui {
+
 namespace {
 
 class FormAccessible : public QAccessibleWidget {
@@ -133,3 +135,5 @@ void InstallAccessibility() {
     installed = true;
     QAccessible::installFactory(Factory);
 }
+
+} // namespace ui

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace ui {
+
 namespace {
 
 ApplicationServices* current = nullptr;
@@ -47,3 +49,5 @@ QString WithFinalPeriod(const QString& message) {
         return message + u'.';
     return message;
 }
+
+} // namespace ui

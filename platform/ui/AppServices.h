@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace ui {
+
 class ApplicationServices {
 public:
     virtual QString Title() const = 0;
@@ -37,3 +39,5 @@ QString TitleFromExecutable(const QString& path);
 // The message with a final period appended when it is not empty and its last character's code is
 // greater than '.'.
 QString WithFinalPeriod(const QString& message);
+
+} // namespace ui

@@ -56,14 +56,14 @@ TApplication::TApplication(int& argc, char** argv) {
     if (argc > 0 && argv && argv[0])
         qtArgv[0] = argv[0];
     qapp_ = std::make_unique<GuardedQApplication>(qtArgc, qtArgv);
-    InstallAccessibility();
+    ui::InstallAccessibility();
     QApplication::setQuitOnLastWindowClosed(false); // the main window's closing ends the loop
     auto* keyFilter = new KeyFilter;
     keyFilter->setParent(qapp_.get());
     qapp_->installEventFilter(keyFilter);
     Application = this;
-    SetApplicationServices(this);
-    title_ = TitleFromExecutable(QCoreApplication::applicationFilePath());
+    ui::SetApplicationServices(this);
+    title_ = ui::TitleFromExecutable(QCoreApplication::applicationFilePath());
     // The taskbar text (the window class on X11). Not the display name: Qt would append that
     // to every window caption.
     QCoreApplication::setApplicationName(title_);
@@ -73,7 +73,7 @@ TApplication::~TApplication() {
     for (auto it = owned_.rbegin(); it != owned_.rend(); ++it)
         delete *it;
     owned_.clear();
-    SetApplicationServices(nullptr);
+    ui::SetApplicationServices(nullptr);
     Application = nullptr;
     qapp_.reset();
 }
@@ -89,8 +89,8 @@ int TApplication::Run() {
 }
 
 void TApplication::ShowException(const QString& message) {
-    CurrentDialogSeam().Show(
-        {DialogRequest::Kind::ApplicationError, title_, WithFinalPeriod(message)});
+    ui::CurrentDialogSeam().Show(
+        {ui::DialogRequest::Kind::ApplicationError, title_, ui::WithFinalPeriod(message)});
 }
 
 void TApplication::Guard(const std::function<void()>& f) noexcept {

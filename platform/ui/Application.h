@@ -16,7 +16,7 @@ class TForm;
 // destroyed at the end of Run's caller in reverse creation order. It provides the application's
 // services (AppServices.h) while it exists, and sends Alt with a letter to the accelerators of
 // the form whose control has the focus.
-class TApplication final : public ApplicationServices {
+class TApplication final : public ui::ApplicationServices {
 public:
     // Qt gets a fixed argument list (the program's own arguments are ignored).
     TApplication(int& argc, char** argv);
@@ -41,12 +41,14 @@ public:
 
     // The executable's file name (TitleFromExecutable).
     QString Title() const override { return title_; }
-    static QString TitleFromExecutable(const QString& path) { return ::TitleFromExecutable(path); }
+    static QString TitleFromExecutable(const QString& path) {
+        return ui::TitleFromExecutable(path);
+    }
 
     // The default error display: caption = Title, stop icon, one OK, the message with a final
     // period appended when it is not empty and its last character's code is greater than '.'.
     void ShowException(const QString& message) override;
-    static QString WithFinalPeriod(const QString& message) { return ::WithFinalPeriod(message); }
+    static QString WithFinalPeriod(const QString& message) { return ui::WithFinalPeriod(message); }
 
     // Runs f; whatever it throws ends there and goes to the default error display.
     void Guard(const std::function<void()>& f) noexcept override;

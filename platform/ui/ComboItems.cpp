@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace ui {
+
 int ComboItems::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(items_.size() + lookup_.size());
 }
@@ -116,3 +118,5 @@ void ComboItems::Unpack() {
     items_ << lookup_.toStringList();
     lookup_.clear();
 }
+
+} // namespace ui

@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
+namespace ui {
+
 // A combo box's items: the first rows (declared, or added by code) one text each, then the rows
 // of the last lookup fill as one compact column, removed and put in place in one step each.
 // Any other change inside the column first turns it into rows of their own. Every change is
@@ -41,3 +43,5 @@ private:
     QStringList items_;
     core::TextColumn lookup_;
 };
+
+} // namespace ui

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace ui {
+
 namespace {
 
 int IconFor(const DialogRequest& request) {
@@ -173,3 +175,5 @@ void SetDialogHints(QDialog& dialog) {
 std::unique_ptr<DialogBox> BuildDialogBox(const DialogRequest& request) {
     return std::make_unique<DialogBox>(request);
 }
+
+} // namespace ui

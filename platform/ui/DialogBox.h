@@ -6,8 +6,11 @@
 
 #include <memory>
 
-class MessageText;
 class QPushButton;
+
+namespace ui {
+
+class MessageText;
 
 // The real box for a dialog request, built but not shown, so that its caption, icon, text and
 // buttons can be inspected without running it. Its one button is "OK"; Enter, Esc and the close
@@ -42,3 +45,5 @@ std::unique_ptr<DialogBox> BuildDialogBox(const DialogRequest& request);
 // of its content, fixed (so no window manager offers to maximise it), at least as wide as its
 // caption needs in a title bar with its buttons. Call once its layout (a column) is set.
 void SetDialogHints(QDialog& dialog);
+
+} // namespace ui

@@ -8,13 +8,13 @@
 namespace {
 
 // The programs' seam: the real boxes, run modally.
-class QtDialogSeam : public DialogSeam {
+class QtDialogSeam : public ui::DialogSeam {
 public:
-    void Show(const DialogRequest& request) override { BuildDialogBox(request)->exec(); }
+    void Show(const ui::DialogRequest& request) override { ui::BuildDialogBox(request)->exec(); }
     void Beep() override { QApplication::beep(); }
 };
 
-DialogSeam* installed = nullptr;
+ui::DialogSeam* installed = nullptr;
 
 QString TypedCaption(TMsgDlgType type) {
     switch (type) {
@@ -29,10 +29,12 @@ QString TypedCaption(TMsgDlgType type) {
     case mtCustom:
         break;
     }
-    return ApplicationTitle();
+    return ui::ApplicationTitle();
 }
 
 } // namespace
+
+namespace ui {
 
 void SetDialogSeam(DialogSeam* seam) {
     installed = seam;
@@ -43,20 +45,22 @@ DialogSeam& CurrentDialogSeam() {
     return installed ? *installed : real;
 }
 
-void ShowMessage(const QString& text) {
-    CurrentDialogSeam().Show({DialogRequest::Kind::Message, ApplicationTitle(), text});
-}
-
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons /*buttons: only mbOK*/,
-               int /*helpContext: no help*/) {
-    CurrentDialogSeam().Show({DialogRequest::Kind::Typed, TypedCaption(type), text, type});
-    return mrOk;
-}
-
 void ShowApplicationException(const QString& message) {
     if (ApplicationServices* app = CurrentApplicationServices())
         app->ShowException(message);
     else
         CurrentDialogSeam().Show(
             {DialogRequest::Kind::ApplicationError, QString(), WithFinalPeriod(message)});
+}
+
+} // namespace ui
+
+void ShowMessage(const QString& text) {
+    ui::CurrentDialogSeam().Show({ui::DialogRequest::Kind::Message, ui::ApplicationTitle(), text});
+}
+
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons /*buttons: only mbOK*/,
+               int /*helpContext: no help*/) {
+    ui::CurrentDialogSeam().Show({ui::DialogRequest::Kind::Typed, TypedCaption(type), text, type});
+    return mrOk;
 }

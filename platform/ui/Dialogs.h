@@ -16,6 +16,8 @@ void ShowMessage(const QString& text);
 // Esc both press it); centred on the screen. Returns mrOk.
 int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
 
+namespace ui {
+
 // The application's default error display (ApplicationServices::ShowException); without an
 // application object the same box, without a caption.
 void ShowApplicationException(const QString& message);
@@ -44,3 +46,5 @@ public:
 // nullptr restores the real Qt boxes. The seam is not owned.
 void SetDialogSeam(DialogSeam* seam);
 DialogSeam& CurrentDialogSeam();
+
+} // namespace ui

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace ui {
+
 EditMask::EditMask(const QString& mask, QChar dateSeparator) {
     // "<positions>;<keep literals>;<blank>": the last two fields are optional and split from the
     // end, so a literal ";" may stand (escaped) among the positions.
@@ -224,3 +226,5 @@ EditMask::Edit EditMask::Erase(const QString& display, int from, int to, bool ba
     }
     return e;
 }
+
+} // namespace ui

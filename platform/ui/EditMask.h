@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace ui {
+
 // The edit-mask engine, pure logic (no widgets). Mask syntax: "<positions>;<keep literals>;<blank>"
 // "!" accepted and ignored (the text read keeps a blank for every empty position, so an untouched
 // date reads "  /  /    "), "0" required digit, "9" optional
@@ -59,3 +61,5 @@ private:
     bool keepLiterals_ = true;
     QChar blank_ = u'_';
 };
+
+} // namespace ui

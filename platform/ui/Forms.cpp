@@ -355,7 +355,7 @@ void TForm::Close() {
     // the focus is on a button) does not end it over texts not registered yet.
     if (d->byLetterAlone && Application && Application->MainForm() == this &&
         HoldsUnregisteredText()) {
-        CurrentDialogSeam().Beep();
+        ui::CurrentDialogSeam().Beep();
         return;
     }
     if (d->modalLoop) {
@@ -372,7 +372,7 @@ void TForm::Close() {
 
 void TForm::OnClick(QAbstractButton* button, std::function<void()> handler) {
     connect(button, &QAbstractButton::clicked, this,
-            [handler = std::move(handler)] { RunGuarded(handler); });
+            [handler = std::move(handler)] { ui::RunGuarded(handler); });
 }
 
 void TForm::ResetEntryFields() {
@@ -463,7 +463,7 @@ bool TForm::DispatchAccelerator(QKeyEvent* event) {
     for (const auto& button : d->buttons) {
         if (!button || !button->isEnabled() || !button->isVisibleTo(this))
             continue;
-        const QChar letter = AcceleratorLetterOf(button->text());
+        const QChar letter = ui::AcceleratorLetterOf(button->text());
         if (letter.isNull() || letter.toUpper() != key.toUpper())
             continue;
         // The button is clicked where it is: the focus stays in the control that has it (so a
@@ -480,7 +480,7 @@ bool TForm::DispatchAccelerator(QKeyEvent* event) {
 void TForm::keyPressEvent(QKeyEvent* event) {
     // Reached by a key that the focused control did not take as text.
     bool handled = false;
-    RunGuarded([&] { handled = DispatchAccelerator(event); });
+    ui::RunGuarded([&] { handled = DispatchAccelerator(event); });
     if (handled)
         event->accept();
     else
@@ -491,11 +491,11 @@ void TForm::closeEvent(QCloseEvent* event) {
     event->ignore(); // the form hides itself and is never destroyed by closing
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
         return; // a modal form is shown over this one
-    RunGuarded([this] { Close(); });
+    ui::RunGuarded([this] { Close(); });
 }
 
 void TForm::RunFormShow() {
-    RunGuarded([this] { FormShow(); });
+    ui::RunGuarded([this] { FormShow(); });
 }
 
 bool TForm::FilterApplicationKey(QObject* watched, QKeyEvent* key) {
@@ -504,7 +504,7 @@ bool TForm::FilterApplicationKey(QObject* watched, QKeyEvent* key) {
         bool undone = false;
         if (form &&
             (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == form))
-            RunGuarded([&] { undone = form->UndoReset(); });
+            ui::RunGuarded([&] { undone = form->UndoReset(); });
         return undone; // else the control's own undo
     }
     const auto mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
@@ -525,7 +525,7 @@ bool TForm::FilterApplicationKey(QObject* watched, QKeyEvent* key) {
         return false;
     if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != form)
         return false;
-    RunGuarded([&] {
+    ui::RunGuarded([&] {
         if (openList)
             openList->hidePopup();
         form->DispatchAccelerator(key);

@@ -88,7 +88,7 @@ private:
 
 struct TMaskEdit::Private {
     QString maskText;
-    EditMask mask;
+    ui::EditMask mask;
     bool modified = false;   // changed by the user since the text was last set by code
     QString oldValue;        // the shown text when the field was entered (what Esc goes back to)
     bool reEnter = false;    // the focus comes back after a refusal: keep oldValue
@@ -100,7 +100,7 @@ struct TMaskEdit::Private {
 
 TMaskEdit::TMaskEdit(QWidget* parent) : QLineEdit(parent), d(std::make_shared<Private>()) {
     QLineEdit::setMaxLength(std::numeric_limits<int>::max()); // the limit is ours
-    GuardTextEntry(
+    ui::GuardTextEntry(
         this, [d = d] { return d->limit; }, [d = d] { return d->mask.IsEmpty(); });
 }
 
@@ -118,7 +118,7 @@ QString TMaskEdit::EditMaskText() const {
 
 void TMaskEdit::setEditMask(const QString& mask) {
     d->maskText = mask;
-    d->mask = mask.isEmpty() ? EditMask() : EditMask(mask, FormatSettings().DateSeparator);
+    d->mask = mask.isEmpty() ? ui::EditMask() : ui::EditMask(mask, FormatSettings().DateSeparator);
     const bool masked = !d->mask.IsEmpty();
     // Paths that would bypass the mask: the context menu's paste and drops.
     setContextMenuPolicy(masked ? Qt::NoContextMenu : Qt::DefaultContextMenu);
@@ -171,14 +171,14 @@ void TMaskEdit::Reset() {
     setModified(false);
 }
 
-void TMaskEdit::ApplyEdit(const EditMask::Edit& edit) {
+void TMaskEdit::ApplyEdit(const ui::EditMask::Edit& edit) {
     if (edit.display != text()) {
         setText(edit.display);
         d->modified = true;
     }
     setCursorPosition(edit.cursor);
     if (edit.rejected)
-        CurrentDialogSeam().Beep();
+        ui::CurrentDialogSeam().Beep();
 }
 
 void TMaskEdit::TypeText(const QString& chars) {
@@ -198,7 +198,7 @@ void TMaskEdit::keyPressEvent(QKeyEvent* event) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    RunGuarded([&] {
+    ui::RunGuarded([&] {
         const auto mods = event->modifiers() & ~Qt::KeypadModifier;
         if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
             if (!d->modified) {
@@ -275,9 +275,10 @@ void TMaskEdit::EraseWord(bool backward) {
 // break is dropped; more lines, a control character, or a character a position refuses leave the
 // field as it was, with a beep and a note saying why.
 void TMaskEdit::PasteText(const QString& pasted) {
-    const PasteArrival arrival = ExaminePaste(pasted, std::numeric_limits<qsizetype>::max());
+    const ui::PasteArrival arrival =
+        ui::ExaminePaste(pasted, std::numeric_limits<qsizetype>::max());
     QString why = arrival.refusal;
-    EditMask::Edit edit;
+    ui::EditMask::Edit edit;
     if (why.isEmpty()) {
         const int from = hasSelectedText() ? selectionStart() : cursorPosition();
         const int to = hasSelectedText() ? selectionEnd() : from;
@@ -286,8 +287,8 @@ void TMaskEdit::PasteText(const QString& pasted) {
             why = u"Texto não inserido: ele não cabe no formato deste campo."_qs;
     }
     if (!why.isEmpty()) {
-        CurrentDialogSeam().Beep();
-        ShowFieldNote(this, why);
+        ui::CurrentDialogSeam().Beep();
+        ui::ShowFieldNote(this, why);
         return;
     }
     ApplyEdit(edit);
@@ -299,7 +300,7 @@ void TMaskEdit::mouseReleaseEvent(QMouseEvent* event) {
         QLineEdit::mouseReleaseEvent(event);
         return;
     }
-    RunGuarded([&] {
+    ui::RunGuarded([&] {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection() && rect().contains(event->position().toPoint())) {
             deselect();
@@ -314,7 +315,7 @@ void TMaskEdit::inputMethodEvent(QInputMethodEvent* event) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
-    RunGuarded([&] {
+    ui::RunGuarded([&] {
         if (!event->commitString().isEmpty())
             TypeText(event->commitString());
         event->accept();
@@ -340,7 +341,7 @@ void TMaskEdit::focusInEvent(QFocusEvent* event) {
 
 void TMaskEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    RunGuarded([&] { ValidateOnExit(event->reason()); });
+    ui::RunGuarded([&] { ValidateOnExit(event->reason()); });
 }
 
 void TMaskEdit::FocusWithoutRefusal(QWidget* field) {
@@ -367,14 +368,14 @@ void TMaskEdit::ValidateOnExit(Qt::FocusReason reason) {
 
     d->validating = true;
     auto* swallower = new PressSwallower(next);
-    CurrentDialogSeam().Beep();
+    ui::CurrentDialogSeam().Beep();
     // Qt cannot refuse the change: the focus goes back at once (Qt then withholds the focus-in
     // from the widget that was to get it), the cursor at the first empty required position.
     d->reEnter = true;
     setFocus(Qt::OtherFocusReason);
     d->reEnter = false;
     setCursorPosition(empty);
-    ShowApplicationException(InvalidInputMessage);
+    ui::ShowApplicationException(InvalidInputMessage);
     swallower->Expire();
     d->validating = false;
 }

@@ -53,7 +53,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void ApplyEdit(const EditMask::Edit& edit);
+    void ApplyEdit(const ui::EditMask::Edit& edit);
     void TypeText(const QString& chars);
     void EraseText(bool backward);
     void EraseWord(bool backward);

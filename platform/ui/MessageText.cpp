@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace ui {
+
 namespace {
 
 bool IsBlank(QChar c) {
@@ -202,3 +204,5 @@ void MessageText::keyPressEvent(QKeyEvent* event) {
     }
     QAbstractScrollArea::keyPressEvent(event);
 }
+
+} // namespace ui

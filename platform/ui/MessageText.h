@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace ui {
+
 // The text of a message box: plain text wrapped at a given width, a word wider than that broken
 // inside it, shown at most as tall as asked and scrolled beyond that. The lines are found with
 // the font's advances of single characters (kerning is off, so they add up to the width drawn),
@@ -54,3 +56,5 @@ private:
     int wrapWidth_ = 0;
     mutable std::vector<float> advances_; // advance of each BMP character, negative: not measured
 };
+
+} // namespace ui

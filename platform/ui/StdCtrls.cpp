@@ -27,7 +27,7 @@ static constexpr int NoLengthLimit = std::numeric_limits<int>::max();
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent), limit_(NoLengthLimit) {
     QLineEdit::setMaxLength(NoLengthLimit); // the limit is ours, counted in characters
-    GuardTextEntry(this, [this] { return limit_; });
+    ui::GuardTextEntry(this, [this] { return limit_; });
 }
 
 void TEdit::setMaxLength(int characters) {
@@ -48,7 +48,7 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QChar AcceleratorLetterOf(const QString& caption) {
+QChar ui::AcceleratorLetterOf(const QString& caption) {
     for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
         if (caption.at(i) != u'&')
             continue;
@@ -60,7 +60,7 @@ QChar AcceleratorLetterOf(const QString& caption) {
 }
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
-    setModel(new ComboItems(this));
+    setModel(new ui::ComboItems(this));
     setEditable(true);
     // Qt's default completer completes inline and ignores case: typing "4" with "40" in the list
     // shows "40", and leaving the box turns "s" into the item "S". The text line keeps what was
@@ -72,7 +72,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMaxVisibleItems(8);
     lineEdit()->setMaxLength(NoLengthLimit);
-    GuardTextEntry(lineEdit(), {});
+    ui::GuardTextEntry(lineEdit(), {});
 
     // QComboBox selects the first item when items arrive in an empty list and picks another
     // current item when rows go: the text line is put back after every change of the list.
@@ -136,7 +136,7 @@ void TComboBox::insertItem(int index, const QString& text) {
 }
 
 void TComboBox::insertItems(int index, const QStringList& texts) {
-    static_cast<ComboItems*>(model())->InsertTexts(index, texts);
+    static_cast<ui::ComboItems*>(model())->InsertTexts(index, texts);
 }
 
 void TComboBox::RestoreAfterListChange(int indexBefore, const QString& textBefore) {
@@ -188,8 +188,8 @@ void TComboBox::ReplaceLookupRows(core::TextColumn rows) {
     const QString text = lineEdit()->text();
     const int index = currentIndex();
     ++listChanges_; // one restore at the end, not one per step
-    static_cast<ComboItems*>(model())->ReplaceFrom(std::min(declaredCount_, count()),
-                                                   std::move(rows));
+    static_cast<ui::ComboItems*>(model())->ReplaceFrom(std::min(declaredCount_, count()),
+                                                       std::move(rows));
     --listChanges_;
     RestoreAfterListChange(index, text);
 }

@@ -14,9 +14,13 @@
 
 // The standard controls, each fixing a Qt default that breaks the programs' rules.
 
+namespace ui {
+
 // The accelerator letter of a caption: the character after "&" ("&&" is an ampersand), or a
 // null QChar.
 QChar AcceleratorLetterOf(const QString& caption);
+
+} // namespace ui
 
 // A text field. No length limit unless maxLength is set (Qt's default of 32767 is lifted); the
 // limit counts characters (CharacterCount), and text arrives as GuardTextEntry lets it.

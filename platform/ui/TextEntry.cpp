@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace ui {
+
 qsizetype CharacterCount(const QString& text) {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype n = 0;
@@ -291,3 +293,5 @@ PasteArrival ExaminePaste(const QString& incoming, qsizetype room) {
     }
     return a;
 }
+
+} // namespace ui

@@ -8,6 +8,8 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 
+namespace ui {
+
 // The length of a text as the user counts it: the characters shown (grapheme clusters), so "õ"
 // is one whether it came as one code point or as "o" and a combining tilde, and a surrogate pair
 // is one.
@@ -39,3 +41,5 @@ PasteArrival ExaminePaste(const QString& incoming, qsizetype room);
 // edit with a mask takes a paste through its mask, whole or not at all: TMaskEdit::PasteText).
 void GuardTextEntry(QLineEdit* line, std::function<int()> limit,
                     std::function<bool()> applies = {});
+
+} // namespace ui

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+namespace ui {
+
 namespace {
 
 constexpr int kNoteAfterMs = 1000;
@@ -55,17 +57,17 @@ QDialog* WaitNote::Shown() {
     return shownNote.data() && shownNote->isVisible() ? shownNote.data() : nullptr;
 }
 
-WaitEnd WaitNote::WaitFor(core::BackgroundWork& work, int timeLimitMs, bool cancellable) {
+core::WaitEnd WaitNote::WaitFor(core::BackgroundWork& work, int timeLimitMs, bool cancellable) {
     QEventLoop loop;
-    std::optional<WaitEnd> end;
-    const auto finish = [&](WaitEnd how) {
+    std::optional<core::WaitEnd> end;
+    const auto finish = [&](core::WaitEnd how) {
         if (!end)
             end = how;
         loop.quit();
     };
     QTimer limit;
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, [&] { finish(WaitEnd::TimeLimit); });
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] { finish(core::WaitEnd::TimeLimit); });
     limit.start(std::max(0, timeLimitMs));
     // The work's thread reaches this loop through the future's watcher, whose events Qt queues
     // to this thread and drops with the watcher.
@@ -74,7 +76,7 @@ WaitEnd WaitNote::WaitFor(core::BackgroundWork& work, int timeLimitMs, bool canc
         limit.start(std::max(0, future.resultAt(set - 1))); // set before the wait began
     QFutureWatcher<int> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop,
-                     [&] { finish(WaitEnd::Finished); });
+                     [&] { finish(core::WaitEnd::Finished); });
     QObject::connect(&watcher, &QFutureWatcherBase::resultReadyAt, &loop,
                      [&](int index) { limit.start(std::max(0, watcher.resultAt(index))); });
     watcher.setFuture(future);
@@ -97,7 +99,8 @@ WaitEnd WaitNote::WaitFor(core::BackgroundWork& work, int timeLimitMs, bool canc
         cancel->setEnabled(cancellable);
         QObject::disconnect(note_, &QDialog::rejected, nullptr, nullptr);
         if (cancellable)
-            QObject::connect(note_, &QDialog::rejected, &loop, [&] { finish(WaitEnd::Cancelled); });
+            QObject::connect(note_, &QDialog::rejected, &loop,
+                             [&] { finish(core::WaitEnd::Cancelled); });
         else
             QObject::connect(note_, &QDialog::rejected, note_, [this] { note_->show(); });
         if (!note_->isVisible())
@@ -117,7 +120,9 @@ WaitEnd WaitNote::WaitFor(core::BackgroundWork& work, int timeLimitMs, bool canc
     watcher.disconnect();
     if (note_)
         QObject::disconnect(note_, &QDialog::rejected, nullptr, nullptr);
-    if (*end != WaitEnd::Finished)
+    if (*end != core::WaitEnd::Finished)
         work.Abandon();
     return *end;
 }
+
+} // namespace ui

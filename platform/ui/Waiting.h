@@ -8,6 +8,8 @@
 
 class QDialog;
 
+namespace ui {
+
 // Waits on the GUI thread for work running on its own thread, in a local event loop (as a modal
 // dialog does): the windows repaint, timers fire, the window manager sees a live program. User
 // input to the windows is held back during the first second; from then on a small modal note
@@ -23,7 +25,7 @@ public:
     WaitNote(const WaitNote&) = delete;
     WaitNote& operator=(const WaitNote&) = delete;
 
-    WaitEnd WaitFor(core::BackgroundWork& work, int timeLimitMs, bool cancellable);
+    core::WaitEnd WaitFor(core::BackgroundWork& work, int timeLimitMs, bool cancellable);
 
     // The note, while shown (tests press its button); null otherwise.
     static QDialog* Shown();
@@ -32,3 +34,5 @@ private:
     QDialog* note_ = nullptr;
     QPointer<QWidget> before_; // the window active before the note, active again after it
 };
+
+} // namespace ui

@@ -64,7 +64,7 @@ bool InProbe() {
 }
 
 int ProbeMain(int (*run)(int, char**), void (*atLoopStart)(), int argc, char** argv) {
-    SetDialogSeam(&Dialogs());
+    ui::SetDialogSeam(&Dialogs());
     loopStart = atLoopStart;
     qAddPreRoutine(ArmLoopStart);
     const int rc = run(argc, argv);

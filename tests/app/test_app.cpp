@@ -220,7 +220,7 @@ TEST_F(MainMenu, WithTheServerUnreachableTheErrorComesWithTheFirstRegistration) 
     qunsetenv("OSTRAVEL_DB_PASSWORD");
     EXPECT_EQ(shown, u"frmCadastrolocalizacao"_qs);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Typed);
+    EXPECT_EQ(Dialogs().shown[0].kind, ui::DialogRequest::Kind::Typed);
     // The driver's English words stay in the log line.
     EXPECT_EQ(Dialogs().shown[0].text,
               u"Problemas com o banco de dados\nO servidor recusou o login desta estação."_qs);
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     if (InProbe())
         return ProbeMain(RunOrvanto, ProbeWhenTheLoopRuns, argc, argv);
     TApplication app(argc, argv);
-    SetDialogSeam(&Dialogs());
+    ui::SetDialogSeam(&Dialogs());
     core::SetFormatSettings(TFormatSettings::Brazilian());
     CreateOrvantoObjects();
     ::testing::InitGoogleTest(&argc, argv);

@@ -20,17 +20,17 @@ inline registration::Wait PollingWait(std::function<bool()> cancel = {}) {
         int limitsSeen = 0; // the limits the work set, newest last
         for (;;) {
             if (work.Finished())
-                return WaitEnd::Finished;
+                return core::WaitEnd::Finished;
             if (const int set = work.Future().resultCount(); set > limitsSeen) {
                 limitsSeen = set;
                 deadline = clock.elapsed() + work.Future().resultAt(set - 1);
             }
-            WaitEnd end = WaitEnd::Finished;
+            core::WaitEnd end = core::WaitEnd::Finished;
             if (clock.elapsed() >= deadline)
-                end = WaitEnd::TimeLimit;
+                end = core::WaitEnd::TimeLimit;
             else if (cancellable && cancel && cancel())
-                end = WaitEnd::Cancelled;
-            if (end != WaitEnd::Finished) {
+                end = core::WaitEnd::Cancelled;
+            if (end != core::WaitEnd::Finished) {
                 work.Abandon();
                 return end;
             }

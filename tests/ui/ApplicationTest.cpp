@@ -62,8 +62,8 @@ TEST(Application, PeriodAppendedOnlyAfterACharacterAboveThePeriod) {
 TEST(Application, DefaultErrorDisplayCarriesTheTitleAndTheFinalPeriod) {
     Application->ShowException(u"'x' is not a valid integer value"_qs);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    const DialogRequest& r = Dialogs().shown[0];
-    EXPECT_EQ(r.kind, DialogRequest::Kind::ApplicationError);
+    const ui::DialogRequest& r = Dialogs().shown[0];
+    EXPECT_EQ(r.kind, ui::DialogRequest::Kind::ApplicationError);
     EXPECT_EQ(r.caption, Application->Title());
     EXPECT_EQ(r.text, u"'x' is not a valid integer value."_qs);
 }
@@ -77,7 +77,7 @@ TEST(Application, GuardEndsEveryErrorInTheDefaultErrorDisplay) {
     ASSERT_EQ(Dialogs().shown.size(), 3u);
     EXPECT_EQ(Dialogs().shown[0].text, u"'' is not a valid integer value."_qs);
     EXPECT_EQ(Dialogs().shown[1].text, u"plain."_qs);
-    EXPECT_EQ(Dialogs().shown[2].kind, DialogRequest::Kind::ApplicationError);
+    EXPECT_EQ(Dialogs().shown[2].kind, ui::DialogRequest::Kind::ApplicationError);
     EXPECT_TRUE(ran);
 }
 

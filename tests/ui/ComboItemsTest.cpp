@@ -45,7 +45,7 @@ private:
 
 // Two declared rows and a lookup fill of three behind them.
 struct Store {
-    ComboItems items;
+    ui::ComboItems items;
     ModelRuleBreaks breaks;
     QAbstractItemModelTester tester{&items,
                                     QAbstractItemModelTester::FailureReportingMode::Warning};
@@ -58,82 +58,85 @@ struct Store {
 TEST(ComboItems, EveryChangeKeepsOneListInOrderAndFollowsTheModelRules) {
     struct Case {
         const char* what;
-        std::function<bool(ComboItems&)> change; // false: the change was refused
+        std::function<bool(ui::ComboItems&)> change; // false: the change was refused
         bool accepted;
         QStringList texts;
     };
     const QModelIndex none;
     const Case cases[] = {
         {"rename a lookup row",
-         [](ComboItems& m) { return m.setData(m.index(3), u"y"_qs, Qt::EditRole); },
+         [](ui::ComboItems& m) { return m.setData(m.index(3), u"y"_qs, Qt::EditRole); },
          true,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"y"_qs, u"12"_qs}},
         {"rename a declared row",
-         [](ComboItems& m) { return m.setData(m.index(0), u"s"_qs, Qt::DisplayRole); },
+         [](ui::ComboItems& m) { return m.setData(m.index(0), u"s"_qs, Qt::DisplayRole); },
          true,
          {u"s"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
         {"insert inside the column",
-         [&](ComboItems& m) { return m.insertRows(3, 2, none); },
+         [&](ui::ComboItems& m) { return m.insertRows(3, 2, none); },
          true,
          {u"S"_qs, u"N"_qs, u"10"_qs, u""_qs, u""_qs, u"11"_qs, u"12"_qs}},
         {"insert at the very end",
-         [&](ComboItems& m) { return m.insertRows(5, 1, none); },
+         [&](ui::ComboItems& m) { return m.insertRows(5, 1, none); },
          true,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs, u""_qs}},
         {"insert before the column",
-         [&](ComboItems& m) { return m.insertRows(2, 1, none); },
+         [&](ui::ComboItems& m) { return m.insertRows(2, 1, none); },
          true,
          {u"S"_qs, u"N"_qs, u""_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
         {"texts inside the column",
-         [](ComboItems& m) {
+         [](ui::ComboItems& m) {
              m.InsertTexts(4, {u"a"_qs, u"b"_qs});
              return true;
          },
          true,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"a"_qs, u"b"_qs, u"12"_qs}},
         {"texts far past the end go at the end",
-         [](ComboItems& m) {
+         [](ui::ComboItems& m) {
              m.InsertTexts(99, {u"z"_qs});
              return true;
          },
          true,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs, u"z"_qs}},
         {"remove across declared rows and column",
-         [&](ComboItems& m) { return m.removeRows(1, 2, none); },
+         [&](ui::ComboItems& m) { return m.removeRows(1, 2, none); },
          true,
          {u"S"_qs, u"11"_qs, u"12"_qs}},
         {"remove inside the column",
-         [&](ComboItems& m) { return m.removeRows(3, 1, none); },
+         [&](ui::ComboItems& m) { return m.removeRows(3, 1, none); },
          true,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"12"_qs}},
         {"remove the whole column",
-         [&](ComboItems& m) { return m.removeRows(2, 3, none); },
+         [&](ui::ComboItems& m) { return m.removeRows(2, 3, none); },
          true,
          {u"S"_qs, u"N"_qs}},
-        {"remove everything", [&](ComboItems& m) { return m.removeRows(0, 5, none); }, true, {}},
+        {"remove everything",
+         [&](ui::ComboItems& m) { return m.removeRows(0, 5, none); },
+         true,
+         {}},
         {"a new fill replaces the column",
-         [](ComboItems& m) {
+         [](ui::ComboItems& m) {
              m.ReplaceFrom(2, core::TextColumn({u"20"_qs}));
              return true;
          },
          true,
          {u"S"_qs, u"N"_qs, u"20"_qs}},
         {"a fill from inside the declared rows",
-         [](ComboItems& m) {
+         [](ui::ComboItems& m) {
              m.ReplaceFrom(1, core::TextColumn({u"20"_qs, u"21"_qs}));
              return true;
          },
          true,
          {u"S"_qs, u"20"_qs, u"21"_qs}},
         {"an empty fill leaves the declared rows",
-         [](ComboItems& m) {
+         [](ui::ComboItems& m) {
              m.ReplaceFrom(2, core::TextColumn());
              return true;
          },
          true,
          {u"S"_qs, u"N"_qs}},
         {"a fill behind rows that were the column",
-         [](ComboItems& m) {
+         [](ui::ComboItems& m) {
              m.setData(m.index(4), u"x"_qs, Qt::EditRole); // the column becomes rows
              m.ReplaceFrom(5, core::TextColumn({u"20"_qs}));
              return true;
@@ -141,31 +144,31 @@ TEST(ComboItems, EveryChangeKeepsOneListInOrderAndFollowsTheModelRules) {
          true,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"x"_qs, u"20"_qs}},
         {"rename past the end",
-         [](ComboItems& m) { return m.setData(m.index(5), u"x"_qs, 0); },
+         [](ui::ComboItems& m) { return m.setData(m.index(5), u"x"_qs, 0); },
          false,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
         {"rename with another role",
-         [](ComboItems& m) { return m.setData(m.index(0), u"x"_qs, Qt::ToolTipRole); },
+         [](ui::ComboItems& m) { return m.setData(m.index(0), u"x"_qs, Qt::ToolTipRole); },
          false,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
         {"insert past the end",
-         [&](ComboItems& m) { return m.insertRows(6, 1, none); },
+         [&](ui::ComboItems& m) { return m.insertRows(6, 1, none); },
          false,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
         {"insert no rows",
-         [&](ComboItems& m) { return m.insertRows(0, 0, none); },
+         [&](ui::ComboItems& m) { return m.insertRows(0, 0, none); },
          false,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
         {"insert under a row",
-         [](ComboItems& m) { return m.insertRows(0, 1, m.index(0)); },
+         [](ui::ComboItems& m) { return m.insertRows(0, 1, m.index(0)); },
          false,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
         {"remove past the end",
-         [&](ComboItems& m) { return m.removeRows(4, 2, none); },
+         [&](ui::ComboItems& m) { return m.removeRows(4, 2, none); },
          false,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
         {"remove before the start",
-         [&](ComboItems& m) { return m.removeRows(-1, 1, none); },
+         [&](ui::ComboItems& m) { return m.removeRows(-1, 1, none); },
          false,
          {u"S"_qs, u"N"_qs, u"10"_qs, u"11"_qs, u"12"_qs}},
     };

@@ -68,8 +68,8 @@ TEST(MaskEdit, ChangedDateWithAnEmptyYearPositionRefusesToBeLeft) {
     QTest::mouseClick(f.button, Qt::LeftButton);
     f.next->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(Dialogs().shown.size(), 3u);
-    for (const DialogRequest& r : Dialogs().shown) {
-        EXPECT_EQ(r.kind, DialogRequest::Kind::ApplicationError);
+    for (const ui::DialogRequest& r : Dialogs().shown) {
+        EXPECT_EQ(r.kind, ui::DialogRequest::Kind::ApplicationError);
         EXPECT_EQ(r.caption, Application->Title());
         EXPECT_EQ(r.text, InvalidInput);
     }
@@ -99,7 +99,7 @@ TEST(MaskEdit, AnOptionalPositionLeftEmptyIsNotRefused) {
 TEST(MaskEdit, AMessageBoxTakingTheFocusDoesNotValidateAgain) {
     DateForm f;
     QWidget other; // stands for the real message box: a window that takes the focus
-    Dialogs().onShow = [&](const DialogRequest&) {
+    Dialogs().onShow = [&](const ui::DialogRequest&) {
         other.show();
         QApplication::setActiveWindow(&other);
         QApplication::setActiveWindow(&f.form);
@@ -262,14 +262,14 @@ TEST(MaskEdit, WithoutAMaskItIsAPlainFieldAndAPasswordField) {
     QGuiApplication::clipboard()->setText(u"colado-de-fora"_qs);
     QTest::keyClick(password, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(password->Text(), QString());
-    ASSERT_NE(FieldNote(password), nullptr);
-    EXPECT_EQ(FieldNote(password)->text(),
+    ASSERT_NE(ui::FieldNote(password), nullptr);
+    EXPECT_EQ(ui::FieldNote(password)->text(),
               u"Texto não inserido: ele tem 14 caracteres e cabem 8 neste campo."_qs);
     QGuiApplication::clipboard()->setText(u"colado-d"_qs);
     QTest::keyClick(password, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(password->Text(), u"colado-d"_qs);
-    EXPECT_EQ(FieldNote(password), nullptr); // the next key press ended the note
-    height->setFocus();                      // an unmasked field is never refused
+    EXPECT_EQ(ui::FieldNote(password), nullptr); // the next key press ended the note
+    height->setFocus();                          // an unmasked field is never refused
     EXPECT_TRUE(Dialogs().shown.empty());
 }
 
@@ -320,12 +320,12 @@ TEST(Edit, LengthLimitStopsTypingRefusesAPasteThatDoesNotFitAndNoLimitMeansNone)
         EXPECT_EQ(rg->Text(), c.after);
         EXPECT_EQ(Dialogs().beeps, c.room < 0 ? 0 : 1);
         if (c.room < 0) {
-            EXPECT_EQ(FieldNote(rg), nullptr);
+            EXPECT_EQ(ui::FieldNote(rg), nullptr);
         } else {
-            ASSERT_NE(FieldNote(rg), nullptr);
-            EXPECT_EQ(FieldNote(rg)->text(),
+            ASSERT_NE(ui::FieldNote(rg), nullptr);
+            EXPECT_EQ(ui::FieldNote(rg)->text(),
                       u"Texto não inserido: ele tem %1 caracteres e cabem %2 neste campo."_qs
-                          .arg(CharacterCount(c.pasted))
+                          .arg(ui::CharacterCount(c.pasted))
                           .arg(c.room));
         }
     }
@@ -435,26 +435,27 @@ TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefusedAndOneClosingLin
                 bring(line, way, r.text);
                 EXPECT_EQ(line->text(), u"antes"_qs);
                 EXPECT_EQ(Dialogs().beeps, 1);
-                ASSERT_NE(FieldNote(line), nullptr);
-                EXPECT_EQ(FieldNote(line)->text(),
+                ASSERT_NE(ui::FieldNote(line), nullptr);
+                EXPECT_EQ(ui::FieldNote(line)->text(),
                           u"Texto não inserido: ele tem "_qs + QString::fromUtf16(r.why) + u'.');
                 // A tool tip to a screen reader, which announces it, named by its text.
-                QAccessibleInterface* note = QAccessible::queryAccessibleInterface(FieldNote(line));
+                QAccessibleInterface* note =
+                    QAccessible::queryAccessibleInterface(ui::FieldNote(line));
                 EXPECT_EQ(note->role(), QAccessible::ToolTip);
-                EXPECT_EQ(note->text(QAccessible::Name), FieldNote(line)->text());
+                EXPECT_EQ(note->text(QAccessible::Name), ui::FieldNote(line)->text());
             }
             for (const auto& t : taken) {
                 line->setText(u"antes"_qs);
                 line->setCursorPosition(5);
                 // A note of an earlier refusal goes with the text that went in since, by the
                 // mouse as by a key.
-                ShowFieldNote(line, u"Texto não inserido: ele tem mais de uma linha."_qs);
+                ui::ShowFieldNote(line, u"Texto não inserido: ele tem mais de uma linha."_qs);
                 Dialogs().Clear();
                 bring(line, way, t.text);
                 EXPECT_EQ(line->text(), t.after);
                 EXPECT_EQ(Dialogs().beeps, 0);
                 if (t.after != u"antes"_qs) {
-                    EXPECT_EQ(FieldNote(line), nullptr);
+                    EXPECT_EQ(ui::FieldNote(line), nullptr);
                 }
             }
         }
@@ -486,11 +487,11 @@ TEST(TextControls, APasteOrDropHoldingAControlCharacterIsRefusedAndOneClosingLin
         bring(date, CtrlV, c.pasted);
         EXPECT_EQ(date->text(), c.shown);
         if (c.note.isEmpty()) {
-            EXPECT_EQ(FieldNote(date), nullptr);
+            EXPECT_EQ(ui::FieldNote(date), nullptr);
             EXPECT_EQ(Dialogs().beeps, beeps);
         } else {
-            ASSERT_NE(FieldNote(date), nullptr);
-            EXPECT_EQ(FieldNote(date)->text(), c.note);
+            ASSERT_NE(ui::FieldNote(date), nullptr);
+            EXPECT_EQ(ui::FieldNote(date)->text(), c.note);
             EXPECT_EQ(Dialogs().beeps, beeps + 1);
         }
     }

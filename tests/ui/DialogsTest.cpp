@@ -26,32 +26,33 @@ TEST(Dialogs, RequestsCarryCaptionKindAndText) {
     EXPECT_EQ(MessageDlg(u"Problemas com o Banco de Dados"_qs, mtError, mbOK, 0), mrOk);
     Application->ShowException(u"falhou"_qs);
     ASSERT_EQ(Dialogs().shown.size(), 3u);
-    const DialogRequest& message = Dialogs().shown[0];
-    EXPECT_EQ(message.kind, DialogRequest::Kind::Message);
+    const ui::DialogRequest& message = Dialogs().shown[0];
+    EXPECT_EQ(message.kind, ui::DialogRequest::Kind::Message);
     EXPECT_EQ(message.caption, Application->Title());
     EXPECT_EQ(message.text, u"Localização Cadastrado com sucesso!"_qs); // no period added
-    const DialogRequest& error = Dialogs().shown[1];
-    EXPECT_EQ(error.kind, DialogRequest::Kind::Typed);
+    const ui::DialogRequest& error = Dialogs().shown[1];
+    EXPECT_EQ(error.kind, ui::DialogRequest::Kind::Typed);
     EXPECT_EQ(error.caption, u"Error"_qs);
     EXPECT_EQ(error.text, u"Problemas com o Banco de Dados"_qs);
-    EXPECT_EQ(Dialogs().shown[2].kind, DialogRequest::Kind::ApplicationError);
+    EXPECT_EQ(Dialogs().shown[2].kind, ui::DialogRequest::Kind::ApplicationError);
     EXPECT_EQ(Dialogs().shown[2].text, u"falhou."_qs);
 }
 
 TEST(Dialogs, BoxesShowTheirCaptionIconAndOneOkButton) {
     struct Case {
-        DialogRequest request;
+        ui::DialogRequest request;
         int icon;
     };
     const Case cases[] = {
-        {{DialogRequest::Kind::Message, u"Orvanto"_qs, u"Setor Cadastrado com sucesso!"_qs}, -1},
-        {{DialogRequest::Kind::Typed, u"Error"_qs, u"Problemas com o Banco de Dados"_qs},
+        {{ui::DialogRequest::Kind::Message, u"Orvanto"_qs, u"Setor Cadastrado com sucesso!"_qs},
+         -1},
+        {{ui::DialogRequest::Kind::Typed, u"Error"_qs, u"Problemas com o Banco de Dados"_qs},
          QStyle::SP_MessageBoxCritical},
-        {{DialogRequest::Kind::ApplicationError, u"Quelbrin"_qs, u"abc."_qs},
+        {{ui::DialogRequest::Kind::ApplicationError, u"Quelbrin"_qs, u"abc."_qs},
          QStyle::SP_MessageBoxCritical},
     };
     for (const Case& c : cases) {
-        auto box = BuildDialogBox(c.request);
+        auto box = ui::BuildDialogBox(c.request);
         EXPECT_EQ(box->windowTitle(), c.request.caption);
         EXPECT_EQ(box->IconKind(), c.icon);
         EXPECT_EQ(box->findChild<QLabel*>(u"icon"_qs) != nullptr, c.icon >= 0);
@@ -79,9 +80,9 @@ TEST(Dialogs, BoxesShowTheirCaptionIconAndOneOkButton) {
 }
 
 TEST(Dialogs, EnterEscAndTheCloseBoxAllPressOk) {
-    const DialogRequest request{DialogRequest::Kind::Message, u"Orvanto"_qs, u"ok?"_qs};
-    auto press = [&](const std::function<void(DialogBox&)>& how) {
-        auto box = BuildDialogBox(request);
+    const ui::DialogRequest request{ui::DialogRequest::Kind::Message, u"Orvanto"_qs, u"ok?"_qs};
+    auto press = [&](const std::function<void(ui::DialogBox&)>& how) {
+        auto box = ui::BuildDialogBox(request);
         QSignalSpy clicked(box->OkButton(), &QPushButton::clicked);
         box->show();
         QApplication::setActiveWindow(box.get());
@@ -90,24 +91,25 @@ TEST(Dialogs, EnterEscAndTheCloseBoxAllPressOk) {
         EXPECT_EQ(box->result(), QDialog::Accepted);
         EXPECT_FALSE(box->isVisible());
     };
-    press([](DialogBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
-    press([](DialogBox& box) { QTest::keyClick(&box, Qt::Key_Enter); });
-    press([](DialogBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
-    press([](DialogBox& box) { box.close(); });
+    press([](ui::DialogBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    press([](ui::DialogBox& box) { QTest::keyClick(&box, Qt::Key_Enter); });
+    press([](ui::DialogBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    press([](ui::DialogBox& box) { box.close(); });
 }
 
 TEST(Dialogs, TextWrapsAtHalfTheScreenAndTheBoxIsCentred) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QString longText = QString(u"palavra "_qs).repeated(200);
-    auto wide = BuildDialogBox({DialogRequest::Kind::Message, u"Orvanto"_qs, longText});
+    auto wide = ui::BuildDialogBox({ui::DialogRequest::Kind::Message, u"Orvanto"_qs, longText});
     EXPECT_EQ(wide->Text()->width(), screen.width() / 2);
     EXPECT_GT(wide->Text()->LineCount(), 3);
     EXPECT_GT(wide->Text()->height(), 3 * wide->Text()->fontMetrics().height());
 
-    auto narrow = BuildDialogBox({DialogRequest::Kind::Message, u"Orvanto"_qs, u"curto"_qs});
+    auto narrow =
+        ui::BuildDialogBox({ui::DialogRequest::Kind::Message, u"Orvanto"_qs, u"curto"_qs});
     EXPECT_LT(narrow->Text()->width(), screen.width() / 4);
 
-    for (DialogBox* box : {wide.get(), narrow.get()}) {
+    for (ui::DialogBox* box : {wide.get(), narrow.get()}) {
         const QRect placed(box->pos(), box->size());
         EXPECT_LE((placed.center() - screen.center()).manhattanLength(), 2);
     }
@@ -139,12 +141,13 @@ TEST(Dialogs, LongTextsFitTheScreenAndScrollToTheirEnd) {
                                                  QString(u"9876543210"_qs).repeated(1'000'000) +
                                                  u"' is not a valid integer value."_qs},
     };
-    const DialogRequest::Kind kinds[] = {DialogRequest::Kind::Message, DialogRequest::Kind::Typed,
-                                         DialogRequest::Kind::ApplicationError};
+    const ui::DialogRequest::Kind kinds[] = {ui::DialogRequest::Kind::Message,
+                                             ui::DialogRequest::Kind::Typed,
+                                             ui::DialogRequest::Kind::ApplicationError};
     for (const Case& c : cases) {
-        for (DialogRequest::Kind kind : kinds) {
+        for (ui::DialogRequest::Kind kind : kinds) {
             SCOPED_TRACE(testing::Message() << c.name << ", kind " << int(kind));
-            auto box = BuildDialogBox({kind, u"Orvanto"_qs, c.text});
+            auto box = ui::BuildDialogBox({kind, u"Orvanto"_qs, c.text});
             ShowActive(*box);
             EXPECT_TRUE(screen.contains(QRect(box->pos(), box->size())))
                 << "box at " << box->y() << " to " << box->y() + box->height() << ", screen "
@@ -154,7 +157,7 @@ TEST(Dialogs, LongTextsFitTheScreenAndScrollToTheirEnd) {
             EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint()), ok->size())));
             EXPECT_EQ(QApplication::focusWidget(), ok);
 
-            const MessageText& text = *box->Text();
+            const ui::MessageText& text = *box->Text();
             EXPECT_LE(text.WrapWidth(), screen.width() / 2);
             EXPECT_EQ(text.Text(), c.text);
             // The lines, in order, are the text less its line breaks.
@@ -205,8 +208,8 @@ TEST(Dialogs, LongTextsFitTheScreenAndScrollToTheirEnd) {
 
 // The mouse wheel over the text scrolls it too.
 TEST(Dialogs, TheWheelScrollsALongText) {
-    auto box = BuildDialogBox(
-        {DialogRequest::Kind::Message, u"Orvanto"_qs, QString(u"linha\n"_qs).repeated(500)});
+    auto box = ui::BuildDialogBox(
+        {ui::DialogRequest::Kind::Message, u"Orvanto"_qs, QString(u"linha\n"_qs).repeated(500)});
     ShowActive(*box);
     QWidget* viewport = box->Text()->viewport();
     const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
@@ -241,7 +244,7 @@ TEST(Dialogs, ATabIsDrawnAsWideAsItIsMeasured) {
     };
     for (const QString& t : texts) {
         SCOPED_TRACE(t.toStdString());
-        MessageText text(t);
+        ui::MessageText text(t);
         const int natural = text.NaturalWidth(100000);
         text.WrapAt(natural + 200); // room to the right: ink past the measured width shows
         text.LimitHeight(1000);
@@ -250,11 +253,11 @@ TEST(Dialogs, ATabIsDrawnAsWideAsItIsMeasured) {
         EXPECT_GT(RightmostInk(text), natural - text.fontMetrics().averageCharWidth() * 3);
     }
     // In a box the driver's two lines wrap at its width, every word drawn inside it.
-    auto box = BuildDialogBox(
-        {DialogRequest::Kind::ApplicationError, u"Orvanto"_qs,
+    auto box = ui::BuildDialogBox(
+        {ui::DialogRequest::Kind::ApplicationError, u"Orvanto"_qs,
          u"connection to server at \"127.0.0.1\", port 5432 failed: Connection refused\n\tIs the "
          u"server running on that host and accepting TCP/IP connections?"_qs});
-    MessageText& shown = *box->Text();
+    ui::MessageText& shown = *box->Text();
     shown.WrapAt(200);
     shown.LimitHeight(1000);
     EXPECT_GT(shown.LineCount(), 3);

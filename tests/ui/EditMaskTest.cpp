@@ -23,18 +23,18 @@ TEST(EditMask, DateMaskShowsAndReadsItsPositions) {
         {u'-', u"07-09-1822"_qs, u"07-09-1822"_qs},
     };
     for (const Case& c : cases) {
-        const EditMask mask(DateMask, c.separator);
+        const ui::EditMask mask(DateMask, c.separator);
         EXPECT_EQ(mask.Length(), 10);
         EXPECT_EQ(mask.Display(c.read), c.display) << c.read.toStdString();
         EXPECT_EQ(mask.Read(c.display), c.read) << c.display.toStdString();
     }
     // An empty text shows the blank date and reads as the blank date.
-    const EditMask mask(DateMask);
+    const ui::EditMask mask(DateMask);
     EXPECT_EQ(mask.Read(mask.Display(QString())), u"  /  /    "_qs);
 }
 
 TEST(EditMask, LiteralsDroppedFromTheTextReadWhenNotKept) {
-    const EditMask mask(u"99/99;0;*"_qs);
+    const ui::EditMask mask(u"99/99;0;*"_qs);
     EXPECT_EQ(mask.Display(u"1234"_qs), u"12/34"_qs);
     EXPECT_EQ(mask.Display(u"1"_qs), u"1*/**"_qs);
     EXPECT_EQ(mask.Read(u"1*/3*"_qs), u"1 3 "_qs);
@@ -42,7 +42,7 @@ TEST(EditMask, LiteralsDroppedFromTheTextReadWhenNotKept) {
 }
 
 TEST(EditMask, OnlyRequiredPositionsMustBeFilled) {
-    const EditMask mask(DateMask);
+    const ui::EditMask mask(DateMask);
     struct Case {
         QString display;
         int firstEmptyRequired;
@@ -63,7 +63,7 @@ TEST(EditMask, OnlyRequiredPositionsMustBeFilled) {
 // A word is a group of positions between literals: erasing one at the cursor takes the
 // literals next to it and the group beyond them, never a literal alone.
 TEST(EditMask, AWordIsTheGroupOfPositionsNextToTheCursor) {
-    const EditMask mask(DateMask);
+    const ui::EditMask mask(DateMask);
     struct Case {
         int cursor;
         bool backward;
@@ -80,7 +80,7 @@ TEST(EditMask, AWordIsTheGroupOfPositionsNextToTheCursor) {
 }
 
 TEST(EditMask, PositionsTakeTheirKindOfCharacter) {
-    const EditMask mask(u"09Ll-Aa\\0Cc;1;_"_qs);
+    const ui::EditMask mask(u"09Ll-Aa\\0Cc;1;_"_qs);
     struct Case {
         int pos;
         QChar c;
@@ -101,7 +101,7 @@ TEST(EditMask, PositionsTakeTheirKindOfCharacter) {
 }
 
 TEST(EditMask, TypingOverwritesAndSkipsLiterals) {
-    const EditMask mask(DateMask);
+    const ui::EditMask mask(DateMask);
     struct Case {
         const char* what;
         QString display;
@@ -128,7 +128,7 @@ TEST(EditMask, TypingOverwritesAndSkipsLiterals) {
         {"over a selection", u"12/03/2024"_qs, 0, 5, u"7"_qs, u"7_/__/2024"_qs, 1, false},
     };
     for (const Case& c : cases) {
-        const EditMask::Edit e = mask.Type(c.display, c.from, c.to, c.typed);
+        const ui::EditMask::Edit e = mask.Type(c.display, c.from, c.to, c.typed);
         EXPECT_EQ(e.display, c.after) << c.what;
         EXPECT_EQ(e.cursor, c.cursor) << c.what;
         EXPECT_EQ(e.rejected, c.rejected) << c.what;
@@ -136,7 +136,7 @@ TEST(EditMask, TypingOverwritesAndSkipsLiterals) {
 }
 
 TEST(EditMask, ErasingBlanksPositionsAndKeepsLiterals) {
-    const EditMask mask(DateMask);
+    const ui::EditMask mask(DateMask);
     struct Case {
         const char* what;
         QString display;
@@ -155,7 +155,7 @@ TEST(EditMask, ErasingBlanksPositionsAndKeepsLiterals) {
         {"all", u"12/03/2024"_qs, 0, 10, false, u"__/__/____"_qs, 0},
     };
     for (const Case& c : cases) {
-        const EditMask::Edit e = mask.Erase(c.display, c.from, c.to, c.backward);
+        const ui::EditMask::Edit e = mask.Erase(c.display, c.from, c.to, c.backward);
         EXPECT_EQ(e.display, c.after) << c.what;
         EXPECT_EQ(e.cursor, c.cursor) << c.what;
     }

@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     Application->Initialize();
-    SetDialogSeam(&Dialogs());
+    ui::SetDialogSeam(&Dialogs());
     ::testing::InitGoogleTest(&argc, argv);
     struct ClearRecorder : ::testing::EmptyTestEventListener {
         void OnTestStart(const ::testing::TestInfo&) override { Dialogs().Clear(); }

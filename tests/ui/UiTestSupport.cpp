@@ -10,15 +10,15 @@
 
 std::vector<QString> DialogRecorder::Texts() const {
     std::vector<QString> out;
-    for (const DialogRequest& r : shown) {
+    for (const ui::DialogRequest& r : shown) {
         switch (r.kind) {
-        case DialogRequest::Kind::Message:
+        case ui::DialogRequest::Kind::Message:
             out.push_back(u"message: "_qs + r.text);
             break;
-        case DialogRequest::Kind::Typed:
+        case ui::DialogRequest::Kind::Typed:
             out.push_back(u"error: "_qs + r.text);
             break;
-        case DialogRequest::Kind::ApplicationError:
+        case ui::DialogRequest::Kind::ApplicationError:
             out.push_back(u"application error: "_qs + r.text);
             break;
         }

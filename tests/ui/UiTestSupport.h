@@ -10,9 +10,9 @@
 #include <vector>
 
 // Every dialog and beep, recorded instead of shown.
-class DialogRecorder : public DialogSeam {
+class DialogRecorder : public ui::DialogSeam {
 public:
-    void Show(const DialogRequest& request) override {
+    void Show(const ui::DialogRequest& request) override {
         shown.push_back(request);
         if (onShow)
             onShow(request);
@@ -27,9 +27,9 @@ public:
         onShow = nullptr;
     }
 
-    std::vector<DialogRequest> shown;
+    std::vector<ui::DialogRequest> shown;
     int beeps = 0;
-    std::function<void(const DialogRequest&)> onShow; // e.g. to move the focus as a box would
+    std::function<void(const ui::DialogRequest&)> onShow; // e.g. to move the focus as a box would
 };
 
 // The recorder installed by the test main for the whole run.

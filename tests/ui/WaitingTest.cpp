@@ -98,7 +98,7 @@ TEST_F(Waiting, TheNoteComesAfterASecondAndCancelarEndsTheWaitAtOnce) {
     bool modal = false, enabled = false, fixed = false, wideEnough = false;
     Qt::WindowFlags hints;
     Driver driver([&] {
-        QDialog* note = WaitNote::Shown();
+        QDialog* note = ui::WaitNote::Shown();
         if (!note)
             return;
         noteAfterMs = clock.elapsed();
@@ -114,10 +114,10 @@ TEST_F(Waiting, TheNoteComesAfterASecondAndCancelarEndsTheWaitAtOnce) {
     });
     clock.start();
     {
-        WaitNote wait;
-        EXPECT_EQ(wait.WaitFor(work, kHourMs, true), WaitEnd::Cancelled);
+        ui::WaitNote wait;
+        EXPECT_EQ(wait.WaitFor(work, kHourMs, true), core::WaitEnd::Cancelled);
     }
-    EXPECT_EQ(WaitNote::Shown(), nullptr) << "the note goes with its wait";
+    EXPECT_EQ(ui::WaitNote::Shown(), nullptr) << "the note goes with its wait";
     EXPECT_GE(noteAfterMs, 1000) << "the note came before a second had passed";
     EXPECT_EQ(text, u"Aguardando o servidor…"_qs);
     EXPECT_TRUE(modal);
@@ -140,7 +140,7 @@ TEST_F(Waiting, WithoutCancelarTheNoteStaysUntilTheWorkEnds) {
     BackgroundWork work = StartHeld(held);
     bool rejected = false, disabled = false, shownAgain = false;
     Driver driver([&] {
-        QDialog* note = WaitNote::Shown();
+        QDialog* note = ui::WaitNote::Shown();
         if (!note)
             return;
         if (!rejected) {
@@ -152,8 +152,8 @@ TEST_F(Waiting, WithoutCancelarTheNoteStaysUntilTheWorkEnds) {
             held->go.release();
         }
     });
-    WaitNote wait;
-    EXPECT_EQ(wait.WaitFor(work, kHourMs, false), WaitEnd::Finished);
+    ui::WaitNote wait;
+    EXPECT_EQ(wait.WaitFor(work, kHourMs, false), core::WaitEnd::Finished);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(shownAgain);
     EXPECT_FALSE(held->abandoned);
@@ -165,11 +165,11 @@ TEST_F(Waiting, ATimeLimitTheWorkSetsReplacesTheWaitersOwn) {
         bool beforeTheWait; // else once the wait runs
         int waiterMs;
         int workMs;
-        WaitEnd end;
+        core::WaitEnd end;
     };
     const Case cases[] = {
-        {"a shorter one during the wait", false, kHourMs, 0, WaitEnd::TimeLimit},
-        {"a longer one before the wait", true, 0, kHourMs, WaitEnd::Finished},
+        {"a shorter one during the wait", false, kHourMs, 0, core::WaitEnd::TimeLimit},
+        {"a longer one before the wait", true, 0, kHourMs, core::WaitEnd::Finished},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,13 +194,13 @@ TEST_F(Waiting, ATimeLimitTheWorkSetsReplacesTheWaitersOwn) {
                 tell->release();
         });
         {
-            WaitNote wait;
+            ui::WaitNote wait;
             EXPECT_EQ(wait.WaitFor(work, c.waiterMs, true), c.end);
         }
-        if (c.end != WaitEnd::Finished)
+        if (c.end != core::WaitEnd::Finished)
             held->go.release();
         ASSERT_TRUE(BackgroundWork::Drain(kHangMs));
-        EXPECT_EQ(held->abandoned, c.end != WaitEnd::Finished);
+        EXPECT_EQ(held->abandoned, c.end != core::WaitEnd::Finished);
     }
 }
 
@@ -211,7 +211,7 @@ TEST_F(Waiting, KeysTypedBeforeTheNoteAreHeldBackAndNotLost) {
     QString during;
     bool noteSeen = false;
     Driver driver([&] {
-        noteSeen = noteSeen || WaitNote::Shown();
+        noteSeen = noteSeen || ui::WaitNote::Shown();
         if (++ticks == 1) {
             QueueKey(form, Qt::Key_A, u"a"_qs);
         } else if (ticks == 2) {
@@ -219,8 +219,8 @@ TEST_F(Waiting, KeysTypedBeforeTheNoteAreHeldBackAndNotLost) {
             held->go.release();
         }
     });
-    WaitNote wait;
-    EXPECT_EQ(wait.WaitFor(work, kHourMs, true), WaitEnd::Finished);
+    ui::WaitNote wait;
+    EXPECT_EQ(wait.WaitFor(work, kHourMs, true), core::WaitEnd::Finished);
     EXPECT_EQ(during, QString()) << "a key reached the form during the wait";
     QApplication::processEvents();
     // Held back, then delivered; had the note come first (a slow machine), it would have
@@ -235,15 +235,15 @@ TEST_F(Waiting, OnceTheNoteIsUpItTakesTheKeyboardAndBlocksTheForm) {
     BackgroundWork work = StartHeld(held);
     bool queued = false;
     Driver driver([&] {
-        QDialog* note = WaitNote::Shown();
+        QDialog* note = ui::WaitNote::Shown();
         if (!note || std::exchange(queued, true))
             return;
         QueueKey(form, Qt::Key_B, u"b"_qs);
         QueueKey(*note, Qt::Key_Escape);
     });
     {
-        WaitNote wait;
-        EXPECT_EQ(wait.WaitFor(work, kHourMs, true), WaitEnd::Cancelled);
+        ui::WaitNote wait;
+        EXPECT_EQ(wait.WaitFor(work, kHourMs, true), core::WaitEnd::Cancelled);
     }
     QApplication::processEvents();
     EXPECT_EQ(edit->text(), QString()) << "the note let a key through to the form";

@@ -34,8 +34,8 @@ inline void ShowWithWrongPassword(TForm& form) {
 // Exactly one dialog: the default error display with the server's refusal, no password in it.
 inline void ExpectOneLoginFailureShown() {
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    const DialogRequest& shown = Dialogs().shown[0];
-    EXPECT_EQ(shown.kind, DialogRequest::Kind::ApplicationError);
+    const ui::DialogRequest& shown = Dialogs().shown[0];
+    EXPECT_EQ(shown.kind, ui::DialogRequest::Kind::ApplicationError);
     EXPECT_TRUE(shown.text.contains(u"password authentication failed"_qs))
         << shown.text.toStdString();
     EXPECT_FALSE(shown.text.contains(u"wrongpw"_qs));

@@ -155,7 +155,7 @@ TEST_F(CellForm, ALocationTypedByHandThatIsNoNumberIsRefusedByTheServer) {
         EXPECT_EQ(form->cbLocalizacaoCela->Text(), u"abc"_qs);
     });
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Typed);
+    EXPECT_EQ(Dialogs().shown[0].kind, ui::DialogRequest::Kind::Typed);
     EXPECT_EQ(Dialogs().shown[0].caption, u"Error"_qs);
     EXPECT_EQ(Dialogs().shown[0].text,
               u"Problemas com o Banco de Dados\nA localização 'abc' não é um número."_qs);
@@ -345,7 +345,7 @@ TEST_F(CellForm, TheStaffFillComesFirstAndAFailingFillEndsTheShowEvent) {
         EXPECT_EQ(Occurrences(fresh.cbRGResp->Items(), rg), c.staffRefreshed ? 1 : 0);
         EXPECT_EQ(fresh.cbLocalizacaoCela->Items(), locations);
         ASSERT_EQ(Dialogs().shown.size(), 1u);
-        EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::ApplicationError);
+        EXPECT_EQ(Dialogs().shown[0].kind, ui::DialogRequest::Kind::ApplicationError);
     }
 }
 

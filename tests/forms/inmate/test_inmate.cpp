@@ -480,7 +480,7 @@ TEST_F(InmateForm, AFailingFillLeavesTheCellListAsItWasAndTheFormOpensAllTheSame
     EXPECT_EQ(fresh.cbCela->Items(), before);
     EXPECT_EQ(fresh.cbCela->Text(), u"typed"_qs);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::ApplicationError);
+    EXPECT_EQ(Dialogs().shown[0].kind, ui::DialogRequest::Kind::ApplicationError);
     EXPECT_TRUE(Dialogs().shown[0].text.contains(u"password authentication failed"_qs))
         << Dialogs().shown[0].text.toStdString();
 }
@@ -627,7 +627,7 @@ TEST_F(InmateForm, APasteGoesInWholeOrNotAtAllAndWhatTheFieldShowsIsStored) {
                 QApplication::clipboard()->setText(pasted);
                 QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
                 shown = edit->Text();
-                note = FieldNote(edit) ? FieldNote(edit)->text() : QString();
+                note = ui::FieldNote(edit) ? ui::FieldNote(edit)->text() : QString();
                 PressButton(fresh.btnCadastrar, Press::AltKey);
             });
             switch (p.outcome) {

@@ -129,7 +129,7 @@ TEST_F(LocationForm, ADatabaseFailureShowsTheLowerCaseTextInTheErrorDialog) {
         afterClick = nullptr;
         qunsetenv("OSTRAVEL_DB_PASSWORD");
         ASSERT_EQ(Dialogs().shown.size(), 1u);
-        EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Typed);
+        EXPECT_EQ(Dialogs().shown[0].kind, ui::DialogRequest::Kind::Typed);
         EXPECT_EQ(Dialogs().shown[0].dialogType, mtError);
         EXPECT_EQ(Dialogs().shown[0].text, u"Problemas com o banco de dados\n"_qs +
                                                QString::fromUtf16(c.reason).arg(number));

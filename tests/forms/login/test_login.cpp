@@ -107,14 +107,14 @@ TEST_F(UserForm, ARepeatedLoginIsRefusedWithTheDatabaseTextAndThePasswordAppears
     Dialogs().Clear();
     Register(login, u"Segundo"_qs, password);
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Typed);
+    EXPECT_EQ(Dialogs().shown[0].kind, ui::DialogRequest::Kind::Typed);
     EXPECT_EQ(Dialogs().shown[0].dialogType, mtError);
     EXPECT_EQ(
         Dialogs().shown[0].text,
         u"Problemas com o Banco de Dados\nJá existe um usuário com o login '%1'."_qs.arg(login));
     EXPECT_EQ(AdminScalar(u"select nome from ostravel.usuario where login = ?"_qs, {login}),
               u"Primeiro"_qs);
-    for (const DialogRequest& r : Dialogs().shown)
+    for (const ui::DialogRequest& r : Dialogs().shown)
         EXPECT_FALSE(r.text.contains(password) || r.caption.contains(password));
 }
 
@@ -144,9 +144,9 @@ TEST_F(UserForm, LengthLimitsHoldForTypingAndPasting) {
             EXPECT_EQ(c.edit->text(), c.limit < 0 ? longText : QString()) << "pasted";
             EXPECT_EQ(Dialogs().beeps, c.limit < 0 ? 0 : 1);
             if (c.limit >= 0) {
-                ASSERT_NE(FieldNote(c.edit), nullptr);
+                ASSERT_NE(ui::FieldNote(c.edit), nullptr);
                 EXPECT_EQ(
-                    FieldNote(c.edit)->text(),
+                    ui::FieldNote(c.edit)->text(),
                     u"Texto não inserido: ele tem 121 caracteres e cabem %1 neste campo."_qs.arg(
                         c.limit));
                 c.edit->clear();

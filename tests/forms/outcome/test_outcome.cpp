@@ -215,7 +215,7 @@ protected:
             const bool cancelNow = path.fault == Fault::CancelUnopened ||
                                    (path.fault == Fault::StopThenCancel && stopped);
             if (cancelNow && !cancelled) {
-                if (QDialog* note = WaitNote::Shown()) {
+                if (QDialog* note = ui::WaitNote::Shown()) {
                     const QLabel* label = note->findChild<QLabel*>();
                     EXPECT_EQ(label ? label->text() : QString(), u"Aguardando o servidor…"_qs);
                     EXPECT_TRUE(note->isModal());

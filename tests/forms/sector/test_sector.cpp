@@ -99,7 +99,7 @@ TEST_F(SectorForm, AnUnknownLocationIsRefusedByTheServer) {
         EXPECT_EQ(form->cbNumLocSetor->lineEdit()->selectedText(), unknown);
     });
     ASSERT_EQ(Dialogs().shown.size(), 1u);
-    EXPECT_EQ(Dialogs().shown[0].kind, DialogRequest::Kind::Typed);
+    EXPECT_EQ(Dialogs().shown[0].kind, ui::DialogRequest::Kind::Typed);
     EXPECT_EQ(
         Dialogs().shown[0].text,
         u"Problemas com o Banco de Dados\nNão existe localização com o número %1."_qs.arg(unknown));

@@ -44,7 +44,7 @@ void PressButton(QAbstractButton* button, Press how) {
         QTest::mouseClick(button, Qt::LeftButton);
         break;
     case Press::AltKey: {
-        const QChar letter = AcceleratorLetterOf(button->text());
+        const QChar letter = ui::AcceleratorLetterOf(button->text());
         ASSERT_FALSE(letter.isNull()) << "the button has no accelerator";
         QTest::keyClick(focused, letter.toLower().toLatin1(), Qt::AltModifier);
         break;
@@ -61,7 +61,7 @@ void PressButton(QAbstractButton* button, Press how) {
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     Application->Initialize();
-    SetDialogSeam(&Dialogs());
+    ui::SetDialogSeam(&Dialogs());
     core::SetFormatSettings(TFormatSettings::Brazilian());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
