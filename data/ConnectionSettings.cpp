@@ -81,6 +81,9 @@ SettingsFiles SettingsFiles::Read() {
         QMap<QString, Entry> mine;
         QTextStream in(&file);
         QString section;
+        // Any password key counts, whatever its value, section or place: the file's last one
+        // alone would let an earlier "password=secret" pass beside a later "password=".
+        bool holdsPassword = false;
         while (!in.atEnd()) {
             const QString line = in.readLine();
             const QString trimmed = line.trimmed();
@@ -91,7 +94,11 @@ SettingsFiles SettingsFiles::Read() {
                 continue;
             }
             const qsizetype eq = line.indexOf(u'=');
-            if (eq < 0 || section.isEmpty())
+            if (eq < 0)
+                continue;
+            holdsPassword = holdsPassword ||
+                            line.left(eq).trimmed().compare(u"password", Qt::CaseInsensitive) == 0;
+            if (section.isEmpty())
                 continue;
             // A password is all that follows the "=", a blank at either end included.
             const QString key = MapKey(section, line.left(eq).trimmed());
@@ -100,8 +107,7 @@ SettingsFiles SettingsFiles::Read() {
                 key, Entry{key == MapKey(u"database"_qs, u"password"_qs) ? value : value.trimmed(),
                            path});
         }
-        const auto password = mine.constFind(MapKey(u"database"_qs, u"password"_qs));
-        CheckPermissions(path, password != mine.cend() && !password->value.isEmpty());
+        CheckPermissions(path, holdsPassword);
         for (auto it = mine.cbegin(); it != mine.cend(); ++it)
             files.values_[it.key()].append(it.value());
         files.read << path;

@@ -14,8 +14,9 @@
 // OSTRAVEL_CONFIG names the one file read instead, which must exist.
 //
 // Refused (EDBEngineError, naming the file and the chmod that fixes it): a file that its group
-// or other users may write, and a file holding a database password ([database] password) that
-// its group or other users have any right to, as libpq does for its password file. Also a file
+// or other users may write, and a file with a password key (any "password =" line, whatever its
+// value, section or place in the file) that its group or other users have any right to, as libpq
+// does for its password file. Also a file
 // that exists but cannot be read, and a missing OSTRAVEL_CONFIG file.
 class SettingsFiles {
 public:

@@ -15,7 +15,7 @@ QStringList SettingsFileLocations(const QString& fileName);
 
 // Why the file's rights refuse it, with the command that fixes them, or nothing: another user
 // who may change the file chooses the login of whoever reads it, one who may read a file that
-// holds the database password (holdsPassword) learns it. A file whose rights cannot be read is
+// has a password line (holdsPassword) learns the password. A file whose rights cannot be read is
 // not refused here (opening it fails, or it is not there).
 std::optional<QString> SettingsFileRefusal(const QString& path, bool holdsPassword);
 

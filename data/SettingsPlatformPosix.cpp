@@ -38,7 +38,7 @@ std::optional<QString> SettingsFileRefusal(const QString& path, bool holdsPasswo
     if (mode < 0)
         return std::nullopt;
     if (holdsPassword && (mode & 077) != 0)
-        return u"The settings file %1 holds the database password but its group or other users "
+        return u"The settings file %1 has a password line but its group or other users "
                u"have rights to it (mode %2); restrict it with: chmod 600 %1"_qs.arg(
                    path, OctalMode(mode));
     if ((mode & 022) != 0)

@@ -115,7 +115,7 @@ std::optional<QString> SettingsFileRefusal(const QString& path, bool holdsPasswo
     const std::unique_ptr<void, decltype(&LocalFree)> hold(descriptor, &LocalFree);
     const Grants g = OthersGrants(dacl, owner);
     if (holdsPassword && g.othersRead)
-        return u"The settings file %1 holds the database password but users other than its "
+        return u"The settings file %1 has a password line but users other than its "
                u"owner, SYSTEM and Administrators may read it; restrict it with: %2"_qs.arg(
                    native, IcaclsCommand(native, owner, g));
     if (g.othersWrite)

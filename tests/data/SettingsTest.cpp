@@ -18,6 +18,20 @@ namespace {
 
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
+// The settings' refusal, with what every refusal has (its SQLSTATE, no password in it), or an
+// empty text (and a failure) when they were accepted.
+QString RefusalMessage() {
+    try {
+        LoadConnectionSettings();
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(e.SqlState(), u"28000"_qs);
+        EXPECT_FALSE(e.Message().contains(u"secretpw"_qs));
+        return e.Message();
+    }
+    ADD_FAILURE() << "accepted";
+    return {};
+}
+
 class Settings : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -178,17 +192,11 @@ TEST_F(Settings, AFileOpenToItsGroupOrOthersIsRefusedWithTheChmodThatFixesIt) {
             EXPECT_EQ(LoadConnectionSettings().userName, u"u"_qs);
             continue;
         }
-        try {
-            LoadConnectionSettings();
-            ADD_FAILURE() << "accepted";
-        } catch (const EDBEngineError& e) {
-            const QString mode = u"(mode 0%1)"_qs.arg(c.mode, 3, 8, QChar(u'0'));
-            EXPECT_TRUE(e.Message().contains(mode)) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().endsWith(QString::fromLatin1(c.fix) + u' ' + path))
-                << e.Message().toStdString();
-            EXPECT_EQ(e.SqlState(), u"28000"_qs);
-            EXPECT_FALSE(e.Message().contains(u"secretpw"_qs));
-        }
+        const QString message = RefusalMessage();
+        const QString mode = u"(mode 0%1)"_qs.arg(c.mode, 3, 8, QChar(u'0'));
+        EXPECT_TRUE(message.contains(mode)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QString::fromLatin1(c.fix) + u' ' + path))
+            << message.toStdString();
     }
     // A group-writable system-wide file is refused under a user's good file too.
     EnvGuard searched("OSTRAVEL_CONFIG", std::nullopt);
@@ -202,6 +210,43 @@ TEST_F(Settings, AFileOpenToItsGroupOrOthersIsRefusedWithTheChmodThatFixesIt) {
         ADD_FAILURE() << "accepted";
     } catch (const EDBEngineError& e) {
         EXPECT_TRUE(e.Message().endsWith(u"chmod go-w "_qs + shared)) << e.Message().toStdString();
+    }
+}
+
+// Any password line makes a file its owner's alone: an earlier "password=secret" is still in
+// a file whose last password line is empty, and an empty one says the file is meant for one.
+TEST_F(Settings, AnyPasswordLineWhateverItsValueOrPlaceRefusesAFileOthersMayRead) {
+    struct Case {
+        const char* text;
+        bool password; // whether the file holds a password line
+    } cases[] = {
+        {"[database]\npassword=secretpw\nuser=u\n", true},
+        {"[database]\nuser=u\npassword=secretpw\n", true},
+        {"[database]\nuser=u\npassword=secretpw\npassword=\n", true},
+        {"[database]\nuser=u\npassword=\npassword=secretpw\n", true},
+        {"[database]\nuser=u\npassword=\n", true},
+        {"[database]\nuser=u\npassword = \n", true},
+        {"[database]\nuser=u\n  PassWord  =  secretpw \n", true},
+        {"[database]\nuser=u\n[other]\npassword=secretpw\n", true},
+        {"password=secretpw\n[database]\nuser=u\n", true},
+        {"[database]\nuser=u\n[database]\npassword=secretpw\n[database]\npassword=\n", true},
+        {"[database]\nuser=u\n", false},
+        {"[database]\nuser=u\nlogin_timeout=5\n", false},
+    };
+    const QString path = dir.filePath(u"lines.ini"_qs);
+    EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
+    for (const Case& c : cases) {
+        for (const int mode : {0600, 0640, 0644}) {
+            SCOPED_TRACE(QString::number(mode, 8).toStdString() + " " + c.text);
+            WriteFile(path, c.text, kOwnerOnly);
+            ASSERT_EQ(chmod(path.toUtf8().constData(), static_cast<mode_t>(mode)), 0);
+            if (mode == 0600 || !c.password) {
+                EXPECT_EQ(LoadConnectionSettings().userName, u"u"_qs);
+                continue;
+            }
+            const QString message = RefusalMessage();
+            EXPECT_TRUE(message.endsWith(u"chmod 600 "_qs + path)) << message.toStdString();
+        }
     }
 }
 

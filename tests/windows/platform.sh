@@ -33,9 +33,10 @@ done
 # mode, file, expected ("ok" or the refusal's words)
 cases=(
     "600|[database]\npassword=x|ok"
-    "604|[database]\npassword=x|refused: .* holds the database password but users other than its owner, SYSTEM and Administrators may read it; restrict it with: icacls \"Z:\\\\.*\\\\connection.ini\" /inheritance:r /remove:g \*S-1-1-0 /grant:r \*S-1-5-21-[0-9-]*:F \*S-1-5-18:F \*S-1-5-32-544:F$"
+    "604|[database]\npassword=x|refused: .* has a password line but users other than its owner, SYSTEM and Administrators may read it; restrict it with: icacls \"Z:\\\\.*\\\\connection.ini\" /inheritance:r /remove:g \*S-1-1-0 /grant:r \*S-1-5-21-[0-9-]*:F \*S-1-5-18:F \*S-1-5-32-544:F$"
     "644|[database]\nuser=balcao|ok"
-    "644|[database]\npassword=|ok"
+    "644|[database]\npassword=|refused: .* has a password line but users other than"
+    "644|[database]\npassword=x\npassword=|refused: .* has a password line but users other than"
     "602|[database]\nuser=balcao|refused: .* may be changed by users other than its owner, SYSTEM and Administrators; restrict it with: icacls"
 )
 for c in "${cases[@]}"; do
