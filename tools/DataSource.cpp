@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // A value odbc.ini cannot carry: it would end its line, its key or open a section.
@@ -32,15 +34,24 @@ bool IsListableHost(const QString& host) {
     return !host.contains(u' ') && !host.contains(u',');
 }
 
-const QStringList kSslModes = {u"disable"_qs, u"allow"_qs,     u"prefer"_qs,
-                               u"require"_qs, u"verify-ca"_qs, u"verify-full"_qs};
+// The TLS modes a data source may ask for. libpq's disable, allow and prefer let a server that
+// declines TLS ask for the password in clear: plain TCP is --no-tls, said on purpose.
+const QStringList kSslModes = {u"require"_qs, u"verify-ca"_qs, u"verify-full"_qs};
+const QStringList kPlainModes = {u"disable"_qs, u"allow"_qs, u"prefer"_qs};
+
+bool IsSocketFolder(const Server& s) {
+    return s.host.startsWith(u'/');
+}
 
 // The keys of the data source's connection target, in order.
 QList<DataSourceKey> TargetKeys(const DataSourceOptions& o) {
     QList<DataSourceKey> keys;
-    // libpq's options that psqlODBC has no key of its own for: the root certificate. (sslmode
-    // has one, SSLMode; given in pqopt as well it "conflicts with other ordinary option".)
-    const QString tls = o.sslRootCert.isEmpty() ? QString() : u" sslrootcert="_qs + o.sslRootCert;
+    // libpq's options that psqlODBC has no key of its own for: the root certificate and the
+    // channel binding. (sslmode has one, SSLMode; given in pqopt as well it "conflicts with
+    // other ordinary option".)
+    QString tls = o.sslRootCert.isEmpty() ? QString() : u" sslrootcert="_qs + o.sslRootCert;
+    if (o.channelBinding)
+        tls += u" channel_binding=require"_qs;
     if (o.servers.size() == 1) {
         const Server& s = o.servers.first();
         keys = {{u"Servername"_qs, s.host}, {u"Port"_qs, QString::number(s.port)}};
@@ -86,15 +97,50 @@ std::optional<Server> ParseServer(const QString& text, int defaultPort) {
     return s;
 }
 
+// The TLS the data source asks for, from what was given. A Unix socket folder is this machine's
+// own, where libpq uses no TLS: alone, it is written as given. Over the network TLS is the
+// default and plain TCP the administrator's choice (--no-tls): libpq 15 gives the password in
+// clear to any server that asks for it, unless the login is bound to the TLS channel (which
+// the server must then have) or the server's certificate is verified. PgBouncer cannot bind it.
+ParsedArguments WithTls(DataSourceOptions o) {
+    const QString option = o.fronts ? u"--front"_qs : u"--server"_qs;
+    const auto socket = std::find_if(o.servers.cbegin(), o.servers.cend(), IsSocketFolder);
+    if (socket == o.servers.cbegin() &&
+        std::all_of(o.servers.cbegin(), o.servers.cend(), IsSocketFolder))
+        return {o, {}};
+    if (o.plainTcp) {
+        o.sslMode = u"disable"_qs;
+        return {o, {}};
+    }
+    if (socket != o.servers.cend())
+        return {std::nullopt,
+                u"%1 '%2' is a Unix socket folder, where TLS does not go, beside servers on the "
+                u"network, which have it: list the network's alone, or give --no-tls"_qs.arg(
+                    option, socket->host)};
+    if (o.sslMode.isEmpty())
+        o.sslMode = o.sslRootCert.isEmpty() ? u"require"_qs : u"verify-full"_qs;
+    if (!o.pooler) {
+        o.channelBinding = true;
+        return {o, {}};
+    }
+    if (!o.sslMode.startsWith(u"verify-"))
+        return {std::nullopt,
+                u"%1: PgBouncer cannot bind the login to TLS (channel binding), so only a "
+                u"verified certificate keeps the password from a server that merely answers: "
+                u"give --sslrootcert FILE, or --no-tls for plain TCP on purpose"_qs.arg(
+                    o.fronts ? u"--front"_qs : u"--pooler"_qs)};
+    return {o, {}};
+}
+
 } // namespace
 
 QString UsageLine() {
     return u"usage: ostravel-dsn [--user-dsn | --system-dsn] --server HOST[:PORT] "
            u"[--server HOST[:PORT]...] [--port PORT] [--database NAME] [--pooler] "
-           u"[--sslmode MODE] [--sslrootcert FILE] | "
+           u"[--sslmode MODE] [--sslrootcert FILE | --no-tls] | "
            u"ostravel-dsn [--user-dsn | --system-dsn] --front HOST[:PORT] "
            u"[--front HOST[:PORT]...] [--port PORT] [--database NAME] [--sslmode MODE] "
-           u"[--sslrootcert FILE] | "
+           u"[--sslrootcert FILE | --no-tls] | "
            u"ostravel-dsn --check | ostravel-dsn --help | ostravel-dsn --version"_qs;
 }
 
@@ -111,11 +157,16 @@ QString HelpText() {
            u"                        6432 for fronts)\n"
            u"  --database NAME       the database (default ostravel)\n"
            u"  --pooler              the servers are PgBouncers in transaction pooling\n"
-           u"  --sslmode MODE        libpq's TLS mode: disable, allow, prefer, require,\n"
-           u"                        verify-ca or verify-full (the server's certificate and\n"
-           u"                        its host name checked against --sslrootcert)\n"
+           u"  --sslmode MODE        libpq's TLS mode: require (the default over the network,\n"
+           u"                        with the login bound to the TLS channel), verify-ca or\n"
+           u"                        verify-full (the server's certificate and its host name\n"
+           u"                        checked against --sslrootcert; the default with it)\n"
            u"  --sslrootcert FILE    the root certificate (PEM) that signed the server's\n"
-           u"                        certificate (an absolute path)\n"_qs +
+           u"                        certificate (an absolute path); poolers and fronts need\n"
+           u"                        it (PgBouncer cannot bind the login to TLS) or --no-tls\n"
+           u"  --no-tls              plain TCP: whoever answers on the servers' address may\n"
+           u"                        ask for the password in clear and gets it (see the\n"
+           u"                        manual page)\n"_qs +
            where.scopes +
            u"  --check               connect as the programs do and print ok: or failed:\n"
            u"  --help                print this help and exit\n"
@@ -139,13 +190,17 @@ QString WrittenReport(const DataSourceOptions& o, const QString& where) {
         (o.fronts   ? u", through fronts (PgBouncer and HAProxy)"_qs
          : o.pooler ? u", through a pooler"_qs
                     : QString()) +
-            (o.sslMode.isEmpty() ? QString() : u", sslmode "_qs + o.sslMode) +
+            (o.plainTcp            ? u", plain TCP without TLS"_qs
+             : o.sslMode.isEmpty() ? QString()
+                                   : u", sslmode "_qs + o.sslMode) +
+            (o.channelBinding ? u", channel binding required"_qs : QString()) +
             (o.sslRootCert.isEmpty() ? QString() : u", root certificate "_qs + o.sslRootCert));
 }
 
 ParsedArguments ParseArguments(const QStringList& arguments) {
     DataSourceOptions o;
-    bool check = false, scopeGiven = false, portGiven = false, databaseGiven = false;
+    bool check = false, scopeGiven = false, portGiven = false, databaseGiven = false,
+         sslModeGiven = false;
     QStringList hosts; // as given, each parsed once --port (their default port) is known
     int port = 5432;
     const auto fail = [](const QString& why) { return ParsedArguments{std::nullopt, why}; };
@@ -184,6 +239,8 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             hosts << *value;
         } else if (name == u"--pooler") {
             o.pooler = true;
+        } else if (name == u"--no-tls") {
+            o.plainTcp = true;
         } else if (name == u"--port") {
             const std::optional<int> p = ParsePort(*value);
             if (!p)
@@ -196,10 +253,16 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             o.database = *value;
             databaseGiven = true;
         } else if (name == u"--sslmode") {
+            if (kPlainModes.contains(*value))
+                return fail(
+                    u"--sslmode '%1' lets a server that declines TLS ask for the password "
+                    u"in clear: give one of %2, or --no-tls for plain TCP on purpose"_qs.arg(
+                        *value, kSslModes.join(u", ")));
             if (!kSslModes.contains(*value))
                 return fail(
                     u"--sslmode '%1' is not one of %2"_qs.arg(*value, kSslModes.join(u", ")));
             o.sslMode = *value;
+            sslModeGiven = true;
         } else if (name == u"--sslrootcert") {
             // A blank, quote or backslash would need libpq's quoting inside pqopt.
             const QFileInfo file(*value);
@@ -214,11 +277,13 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             return fail(u"unknown argument '%1'"_qs.arg(arguments[i]));
         }
     }
-    if (!o.sslRootCert.isEmpty() && !o.sslMode.startsWith(u"verify-"))
+    if (o.plainTcp && (sslModeGiven || !o.sslRootCert.isEmpty()))
+        return fail(u"--no-tls excludes --sslmode and --sslrootcert"_qs);
+    if (!o.sslRootCert.isEmpty() && sslModeGiven && !o.sslMode.startsWith(u"verify-"))
         return fail(u"--sslrootcert needs --sslmode verify-ca or verify-full"_qs);
     if (check) {
         if (!hosts.isEmpty() || scopeGiven || portGiven || databaseGiven || o.pooler ||
-            !o.sslMode.isEmpty() || !o.sslRootCert.isEmpty())
+            sslModeGiven || !o.sslRootCert.isEmpty() || o.plainTcp)
             return fail(u"--check takes no other argument"_qs);
         o.action = DataSourceOptions::Action::Check;
         return {o, {}};
@@ -239,7 +304,7 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
                 o.fronts ? u"--front"_qs : u"--server"_qs, host));
         o.servers << *s;
     }
-    return {o, {}};
+    return WithTls(o);
 }
 
 QList<DataSourceKey> DataSourceKeys(const DataSourceOptions& o, const QString& driver) {

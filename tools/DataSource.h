@@ -30,10 +30,15 @@ struct DataSourceOptions {
     // leader alone): the first one that answers is taken, without asking whether it takes
     // writes. Implies pooler.
     bool fronts = false;
-    // TLS: libpq's sslmode (empty: the driver's default, no encryption) and the root
-    // certificate that verifies the server's (verify-ca, verify-full).
+    // TLS, as written: libpq's sslmode (require, verify-ca or verify-full for servers on the
+    // network; disable with plainTcp; empty for Unix socket folders alone, where TLS does not
+    // go), the root certificate that verifies the server's (verify-ca, verify-full), and
+    // whether the SCRAM login must be bound to the TLS channel (channel_binding=require), so
+    // that a server that merely answers, with a certificate of its own, gets no password.
     QString sslMode;
     QString sslRootCert;
+    bool channelBinding = false;
+    bool plainTcp = false; // --no-tls: the administrator chose plain TCP
 };
 
 // The options of a command line (without the program's name), or the reason it is wrong.

@@ -147,7 +147,7 @@ EOF_MODES
 
 # ---- the driver's section: logs off, written as root would, its UsageCount unchanged ----
 count_before=$(ini_section "$WORK/etc/odbcinst.ini" "PostgreSQL Unicode" | grep '^UsageCount=')
-"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$port" >/dev/null ||
+"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$port" --no-tls >/dev/null ||
     fail "ostravel-dsn could not write the data source"
 driver=$(ini_section "$WORK/etc/odbcinst.ini" "PostgreSQL Unicode")
 grep -qx 'CommLog=0' <<<"$driver" || fail "the driver's CommLog is still on: $driver"

@@ -9,7 +9,7 @@ readonly SMOKE="$2"
 mkdir "$WORK/etc"
 cp "$OSTRAVEL_TEST_DBDIR/odbcinst.ini" "$WORK/etc/odbcinst.ini"
 export ODBCSYSINI="$WORK/etc" ODBCINI="$WORK/odbc.ini"
-"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$(cat "$OSTRAVEL_TEST_DBDIR/port")" ||
+"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$(cat "$OSTRAVEL_TEST_DBDIR/port")" --no-tls ||
     die "ostravel-dsn could not write the data source"
 check=$("$ROOT/usr/bin/ostravel-dsn" --check) || die "ostravel-dsn --check: $check"
 

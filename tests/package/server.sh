@@ -70,7 +70,7 @@ mkdir "$WORK/etc"
 cp /etc/odbcinst.ini "$WORK/etc/odbcinst.ini"
 export ODBCSYSINI="$WORK/etc" ODBCINI="$WORK/odbc.ini" OSTRAVEL_CONFIG="$WORK/connection.ini"
 unset OSTRAVEL_DB_USER OSTRAVEL_DB_PASSWORD
-"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$OWN_PORT" >/dev/null ||
+"$ROOT/usr/bin/ostravel-dsn" --server 127.0.0.1 --port "$OWN_PORT" --no-tls >/dev/null ||
     die "ostravel-dsn could not write the data source"
 check=$("$ROOT/usr/bin/ostravel-dsn" --check) || fail "check against the new server: $check"
 [[ "$check" == "ok: varzelia_odbc_dbgrad connects as $app_user "* ]] || fail "check said: $check"

@@ -109,9 +109,27 @@ block tls-workstation
 [[ "$(tail -n 1 "$WORK/tls-workstation.out")" =~ ^ok:\ varzelia_odbc_dbgrad\ connects\ as\ ulmar42\ and\ reads\ the\ lookups\;\ server\ side\ 1\.1\;\ encrypted\ \(TLSv1\.[23],\ [A-Z0-9_-]+\)$ ]] ||
     fail "the check over TLS said: $(cat "$WORK/tls-workstation.out")"
 grep -qx 'SSLMode=verify-full' <(sed 's/ *= */=/' "$ODBCINI") &&
-    grep -qx "pqopt=sslrootcert=$WORK/etc-ostravel/root.crt" <(sed 's/ *= */=/' "$ODBCINI") ||
-    fail "the data source does not read back with SSLMode and sslrootcert: $(cat "$ODBCINI")"
+    grep -qx "pqopt=sslrootcert=$WORK/etc-ostravel/root.crt channel_binding=require" <(sed 's/ *= */=/' "$ODBCINI") ||
+    fail "the data source does not read back with SSLMode, sslrootcert and the channel binding: $(cat "$ODBCINI")"
 expect_equal "the page installs the root certificate readable by every user" 644 "$(stat -c %a "$WORK/etc-ostravel/root.crt")"
+
+# Without TLS options the data source asks for TLS with the SCRAM login bound to it (SSLMode
+# require, channel_binding=require, which libpq meets only with SCRAM-SHA-256-PLUS over TLS), and
+# this server admits it; a root certificate alone is verify-full.
+while IFS='|' read -r what args keys; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    "$DSN_TOOL" --server "localhost:$OWN_PORT" ${args//@ROOT@/$WORK/etc-ostravel/root.crt} >/dev/null ||
+        fail "$what: ostravel-dsn could not write the data source"
+    keys=${keys//@ROOT@/$WORK/etc-ostravel/root.crt}
+    [[ "$(sed -n 's/ *= */=/; /^\(SSLMode\|pqopt\)=/p' "$ODBCINI")" == "${keys//;/$'\n'}" ]] ||
+        fail "$what: the data source reads back as: $(cat "$ODBCINI")"
+    out=$("$DSN_TOOL" --check 2>&1) || true
+    [[ "$out" =~ ^ok:\ varzelia_odbc_dbgrad\ connects\ as\ ulmar42\ .*\ encrypted\ \(TLSv1\.[23], ]] ||
+        fail "$what: the check said: $out"
+done <<EOF
+no TLS option||pqopt=channel_binding=require;SSLMode=require
+a root certificate alone|--sslrootcert @ROOT@|pqopt=sslrootcert=@ROOT@ channel_binding=require;SSLMode=verify-full
+EOF
 
 # A clerk's user meets the root certificate as the administrator left it. As root the test is
 # that clerk as the user nobody, with a settings file of its own; another user makes the file
@@ -179,8 +197,9 @@ out=$(PGPASSWORD=$PW "$PGBIN/psql" -X -w "host=127.0.0.1 port=$OWN_PORT dbname=o
 
 # A wrong host name and an untrusted root: the check and a registration are refused, with the
 # reason in one line; nothing is stored.
-while IFS='|' read -r what server root reason; do
-    "$DSN_TOOL" --server "$server:$OWN_PORT" --sslmode verify-full --sslrootcert "$WORK/$root" >/dev/null ||
+while IFS='|' read -r what server mode root reason; do
+    # shellcheck disable=SC2086 # the mode's arguments are split on purpose
+    "$DSN_TOOL" --server "$server:$OWN_PORT" $mode --sslrootcert "$WORK/$root" >/dev/null ||
         fail "$what: ostravel-dsn could not write the data source"
     rc=0
     out=$("$DSN_TOOL" --check 2>&1) || rc=$?
@@ -191,8 +210,9 @@ while IFS='|' read -r what server root reason; do
     expect_equal "$what: one log line with the reason" 1 \
         "$(grep -c "ostravel.db: .*SQLSTATE 08001.*$reason" <<<"$out" || true)"
 done <<EOF
-a host name the certificate does not name|127.0.0.1|root.crt|does not match host name "127.0.0.1"
-a root that did not sign the certificate|localhost|other.crt|certificate verify failed
+a host name the certificate does not name|127.0.0.1|--sslmode verify-full|root.crt|does not match host name "127.0.0.1"
+a root that did not sign the certificate|localhost|--sslmode verify-full|other.crt|certificate verify failed
+a root alone that did not sign the certificate|localhost||other.crt|certificate verify failed
 EOF
 expect_equal "the refused registrations stored nothing" "0" \
     "$(own_sql ostravel -c 'select count(*) from ostravel.localizacao where numlocaliz = 8000')"

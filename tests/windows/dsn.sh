@@ -77,10 +77,11 @@ CASES
 [[ "$(values "$user_key\\varzelia_odbc_dbgrad")" == "$before" ]] || fail "bad arguments changed the data source"
 
 # ---- the user's data source, replaced whole; the driver's log switches off ----
+# Over the network TLS by default, the login bound to it.
 run --server 127.0.0.1 --port "$PORT"
-[[ $rc -eq 0 && "$out" == "ostravel-dsn: wrote the user data source varzelia_odbc_dbgrad in HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI: server 127.0.0.1 port $PORT, database ostravel" ]] ||
+[[ $rc -eq 0 && "$out" == "ostravel-dsn: wrote the user data source varzelia_odbc_dbgrad in HKEY_CURRENT_USER\\Software\\ODBC\\ODBC.INI: server 127.0.0.1 port $PORT, database ostravel, sslmode require, channel binding required" ]] ||
     fail "writing the user data source: exit code $rc: $out $err"
-expected=$(keys Database=ostravel "Port=$PORT" Servername=127.0.0.1)
+expected=$(keys Database=ostravel "Port=$PORT" Servername=127.0.0.1 SSLMode=require pqopt=channel_binding=require)
 [[ "$(values "$user_key\\varzelia_odbc_dbgrad")" == "$expected" ]] ||
     fail "the user data source reads back as: $(values "$user_key\\varzelia_odbc_dbgrad")"
 [[ "$(values "$user_key\\ODBC Data Sources")" == *"varzelia_odbc_dbgrad=PostgreSQL Unicode(x64)"* ]] ||
@@ -102,11 +103,13 @@ expected=$(keys Database=ostravel SSLMode=verify-full UseServerSidePrepare=0 \
     fail "two servers over TLS read back as: $(values "$user_key\\varzelia_odbc_dbgrad")"
 
 # ---- the machine's data source ----
-run --system-dsn --front f1.example.org --database other
-[[ $rc -eq 0 && "$out" == *"system data source varzelia_odbc_dbgrad in HKEY_LOCAL_MACHINE\\SOFTWARE\\ODBC\\ODBC.INI: server f1.example.org port 6432, database other, through fronts"* ]] ||
+run --system-dsn --front f1.example.org --database other --no-tls
+[[ $rc -eq 0 && "$out" == *"system data source varzelia_odbc_dbgrad in HKEY_LOCAL_MACHINE\\SOFTWARE\\ODBC\\ODBC.INI: server f1.example.org port 6432, database other, through fronts (PgBouncer and HAProxy), plain TCP without TLS" ]] ||
     fail "writing the machine's data source: exit code $rc: $out $err"
 values "$machine_key\\varzelia_odbc_dbgrad" | grep -qx 'Servername=f1.example.org' ||
     fail "the machine's data source reads back as: $(values "$machine_key\\varzelia_odbc_dbgrad")"
+values "$machine_key\\varzelia_odbc_dbgrad" | grep -qx 'SSLMode=disable' ||
+    fail "the machine's plain data source reads back as: $(values "$machine_key\\varzelia_odbc_dbgrad")"
 values "$machine_key\\varzelia_odbc_dbgrad" | grep -qx 'Database=other' ||
     fail "the machine's data source has not the database given"
 
