@@ -7,7 +7,13 @@
 //                          (ours: RunRegistration over the data module, its thread, transaction
 //                          and registration id); same: by hand, with the statements the
 //                          programs send (the version check, the transaction with the id).
-//                          Prints the median ms.
+//                          Prints the median ms. A connect and disconnect before the rounds,
+//                          not timed, loads the driver, as in a program that has connected
+//                          before.
+//   paced BASE             as call, one registration (numbers from BASE) for each line read
+//                          on standard input, on the road the line names (ours, raw or same),
+//                          its ms printed at once: a process that stays, as the program does,
+//                          for a figure that pairs it with the program round by round.
 //   register ours|raw|same START_MS SECONDS BASE TAG
 //                          from the wall-clock time START_MS (ms since the epoch) on, registers
 //                          locations BASE, BASE+1, ... named TAG for SECONDS, each a connect, a
@@ -31,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -48,29 +55,63 @@ Road RoadNamed(const QString& name) {
     return name == u"ours" ? Road::Ours : name == u"same" ? Road::Same : Road::Raw;
 }
 
-int Call(Road road, int rounds, int base) {
-    const bool ours = road == Road::Ours;
-    std::unique_ptr<Tdmbd2> module;
-    if (ours)
-        module = std::make_unique<Tdmbd2>(); // as the programs have it: connected per call
-    std::vector<double> ms;
-    for (int i = 0; i < rounds; ++i) {
+// Registers locations one at a time on one road, each with a connect and a disconnect of its
+// own; the first connect and disconnect, untimed, loads the driver, as in a program that has
+// connected before.
+class Caller {
+public:
+    explicit Caller(Road road) : road_(road) {
+        if (road_ == Road::Ours) {
+            module_ = std::make_unique<Tdmbd2>(); // as the programs have it: connected per call
+            module_->dm->Open();
+            module_->dm->Close();
+        } else {
+            const RawConnection warmUp;
+        }
+    }
+    // One registration of location `number`; its ms.
+    double Register(int number) {
         QElapsedTimer t;
         t.start();
-        if (ours) {
-            RegisterLocation(*module, base + i, QStringLiteral("bench-call"));
-        } else if (road == Road::Same) {
+        if (road_ == Road::Ours) {
+            RegisterLocation(*module_, number, QStringLiteral("bench-call"));
+        } else if (road_ == Road::Same) {
             RawConnection c;
-            RawRegisterAsTheProgram(c, base + i, QStringLiteral("bench-same-call"),
+            RawRegisterAsTheProgram(c, number, QStringLiteral("bench-same-call"),
                                     QUuid::createUuid().toString(QUuid::WithoutBraces));
         } else {
             RawConnection c;
-            RawRegisterLocation(c, base + i, QStringLiteral("bench-raw-call"));
+            RawRegisterLocation(c, number, QStringLiteral("bench-raw-call"));
         }
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        return t.nsecsElapsed() / 1e6;
     }
+
+private:
+    Road road_;
+    std::unique_ptr<Tdmbd2> module_;
+};
+
+int Call(Road road, int rounds, int base) {
+    Caller caller(road);
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i)
+        ms.push_back(caller.Register(base + i));
     std::sort(ms.begin(), ms.end());
     std::printf("%.2f\n", ms[ms.size() / 2]);
+    return 0;
+}
+
+int Paced(int base) {
+    std::map<Road, std::unique_ptr<Caller>> callers;
+    char line[64];
+    for (int number = base; std::fgets(line, sizeof line, stdin); ++number) {
+        const Road road = RoadNamed(QString::fromLatin1(line).trimmed());
+        std::unique_ptr<Caller>& caller = callers[road];
+        if (!caller)
+            caller = std::make_unique<Caller>(road);
+        std::printf("%.2f\n", caller->Register(number));
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -134,6 +175,8 @@ int main(int argc, char** argv) {
         if (mode == u"call" && argc == 5 &&
             (arg(2) == u"ours" || arg(2) == u"raw" || arg(2) == u"same"))
             return Call(RoadNamed(arg(2)), arg(3).toInt(), arg(4).toInt());
+        if (mode == u"paced" && argc == 3)
+            return Paced(arg(2).toInt());
         if (mode == u"register" && argc == 7)
             return Register(RoadNamed(arg(2)), arg(3).toLongLong(), arg(4).toInt(), arg(5).toInt(),
                             arg(6));
@@ -144,8 +187,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_clients: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr,
-                 "usage: bench_clients call [ours|raw|same] ROUNDS BASE | register ours|raw|same "
-                 "START_MS SECONDS BASE TAG\n");
+    std::fprintf(stderr, "usage: bench_clients call [ours|raw|same] ROUNDS BASE | paced BASE | "
+                         "register ours|raw|same START_MS SECONDS BASE TAG\n");
     return 2;
 }

@@ -1,7 +1,9 @@
 // bench_xdriver: starts programs on an X server and times what a user sees, from outside.
 //
 // Reads one command a line on stdin (fields separated by tabs) and answers one line on stdout:
-//   spawn NAME CMD [ARG...]   starts CMD; answers "MS PID" when a window named NAME is viewable
+//   spawn NAME CMD [ARG...]   waits until no window named NAME is viewable (a previous
+//                             instance's may outlive its process for a moment), starts CMD;
+//                             answers "MS PID" when a window named NAME is viewable
 //   focus NAME                activates NAME and waits until it holds the keyboard; answers "ok"
 //   key COMBO                 presses a key ("alt+c", "Return", "shift+Tab"); answers "ok"
 //   type TEXT                 types lower-case letters, digits and blanks; answers "ok"
@@ -285,9 +287,12 @@ int main() {
         std::string answer = "ok";
         char buffer[64];
         if (cmd == "spawn" && f.size() >= 3) {
+            // The X server destroys an ended client's windows after the process is gone: the
+            // start would otherwise be timed against the old window.
+            ok = WaitUntil([&] { return ViewableNamed(f[1]) == 0; });
             const auto t0 = Clock::now();
-            const pid_t pid = Spawn({f.begin() + 2, f.end()});
-            ok = WaitUntil([&] { return ViewableNamed(f[1]) != 0; });
+            const pid_t pid = ok ? Spawn({f.begin() + 2, f.end()}) : 0;
+            ok = ok && WaitUntil([&] { return ViewableNamed(f[1]) != 0; });
             std::snprintf(buffer, sizeof buffer, "%.2f %d", MsSince(t0), int(pid));
             answer = buffer;
         } else if (cmd == "focus" && f.size() == 2) {

@@ -29,6 +29,11 @@ xsession_wait_file() {
 xsession_start() {
     local dir="$1" i openbox_pid="" ready=0
     export OSTRAVEL_XSESSION="$dir"
+    # The files the display and the bus address are announced in are emptied here, before the
+    # programs that write them start: in a folder used before, the old address would be read
+    # before the new program's shell had opened (and emptied) its file.
+    : >"$dir/display"
+    : >"$dir/bus"
     # -r: no key repeat. Keys are pressed and released in turn; under load the release may come
     # after the server's repeat delay (660 ms), and the key would be typed twice.
     Xvfb -displayfd 3 -screen 0 "${XSESSION_SCREEN:-1280x1024x24}" -nolisten tcp -r 3>"$dir/display" \

@@ -4,10 +4,11 @@
 # The X session that the smoke tests, the package test and the benchmarks share
 # (tests/common/xsession.sh), and the benchmarks' X driver:
 #   bus        Orvanto on the session's own bus launches no bus daemon of its own, and nothing
-#              of the session is left once it is stopped; started without that bus, the bus
-#              daemon Qt launches for it is found.
+#              of the session is left once it is stopped, also in a session started again in the
+#              same folder; started without that bus, the bus daemon Qt launches for it is found.
 #   xdriver    the driver watches only the windows that exist: after 200 windows created and
-#              destroyed it watches a few, not hundreds.
+#              destroyed it watches a few, not hundreds; a start waits until the previous
+#              window of its name is gone, so that it is never timed against that window.
 #   none-left  run after the others: no process started by an X session of the suite SUITE (the
 #              build folder) is still running.
 set -euo pipefail
@@ -61,7 +62,7 @@ bus_daemons() {
 orvanto_round() {
     local dir="$1" pid i
     shift
-    mkdir "$dir"
+    mkdir -p "$dir"
     xsession_start "$dir" || fail "no X session"
     "$@" "$ORVANTO" >"$dir/orvanto.log" 2>&1 &
     pid=$!
@@ -86,10 +87,14 @@ orvanto_round() {
 case "$MODE" in
 bus)
     readonly ORVANTO="$2"
-    orvanto_round "$TMP/own-bus" env
-    [[ ${#LAUNCHED[@]} -eq 0 ]] ||
-        fail "Orvanto launched a bus of its own beside the session's: $(names "${LAUNCHED[@]}")"
-    [[ ${#LEFT[@]} -eq 0 ]] || fail "left behind by the session: $(names "${LEFT[@]}")"
+    # The second round reuses the first one's folder, where the old bus's address is written.
+    for round in first again; do
+        orvanto_round "$TMP/own-bus" env
+        STRAYS=("${LEFT[@]}")
+        [[ ${#LAUNCHED[@]} -eq 0 ]] ||
+            fail "Orvanto launched a bus of its own beside the session's ($round): $(names "${LAUNCHED[@]}")"
+        [[ ${#LEFT[@]} -eq 0 ]] || fail "left behind by the session ($round): $(names "${LEFT[@]}")"
+    done
     # The same without the session's bus: the bus Qt launches must be found, or the check above
     # proves nothing.
     orvanto_round "$TMP/no-bus" env -u DBUS_SESSION_BUS_ADDRESS
@@ -119,6 +124,22 @@ xdriver)
     # A driver that forgot no window would watch 200 more.
     ((ANSWER <= before + 10)) ||
         fail "after 200 windows created and destroyed the driver watches $ANSWER (before: $before)"
+
+    # While a window of the name is viewable the next start is held back: the program that
+    # marks its start must not run before the first window goes.
+    xd spawn previous xmessage -title previous -name previous previous
+    first=${ANSWER#* }
+    # shellcheck disable=SC2016 # expanded by the started shell
+    printf 'spawn\tprevious\tsh\t-c\t%s\t_\t%s\n' 'touch "$1"; exec xmessage -title previous -name previous next' \
+        "$TMP/next-started" >&"${XD[1]}"
+    sleep 1 # time enough for a driver that does not wait to start it
+    [[ ! -e "$TMP/next-started" ]] || fail "a start ran while the previous window of its name was viewable"
+    kill "$first"
+    read -r ANSWER <&"${XD[0]}" || fail "the X driver ended: $(cat "$TMP/xdriver.log")"
+    [[ "$ANSWER" != timeout ]] || fail "the X driver gave up on the start after the previous window"
+    [[ -e "$TMP/next-started" ]] || fail "the driver answered the start without starting it"
+    kill "${ANSWER#* }"
+    xd keyunmap shift previous
     ;;
 none-left)
     readonly SUITE="$2"
