@@ -16,25 +16,17 @@ qt_configure=(
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
     -DFEATURE_tabletevent=OFF
 )
-QT_PREFIX="$(cached_prefix qt "$qt_version ${qt_configure[*]} $(sha256sum <"$TOOLCHAIN" | cut -d' ' -f1)")"
-if [[ ! -f "$QT_PREFIX/.complete" ]]; then
-    qt_source="$(debian_source qt6-base "$qt_version")"
-    qt_build="$QT_PREFIX.build"
-    log "building Qt $qt_version for Windows into $QT_PREFIX ($JOBS jobs)"
-    rm -rf "$qt_build" "$QT_PREFIX"
-    mkdir -p "$qt_build" "$QT_PREFIX"
+# qt_build SOURCE BUILD_DIR PREFIX
+qt_build() {
     # The toolchain file stays with the install: qt-cmake loads it, whichever checkout asks.
-    cp "$TOOLCHAIN" "$QT_PREFIX/mingw-w64.cmake"
-    (cd "$qt_build" &&
-        "$qt_source/configure" -prefix "$QT_PREFIX" "${qt_configure[@]}" \
-            -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/mingw-w64.cmake" -G Ninja &&
+    cp "$TOOLCHAIN" "$3/mingw-w64.cmake" &&
+        cd "$2" &&
+        "$1/configure" -prefix "$3" "${qt_configure[@]}" \
+            -DCMAKE_TOOLCHAIN_FILE="$3/mingw-w64.cmake" -G Ninja &&
         cmake --build . --parallel "$JOBS" &&
-        cmake --install .) >"$QT_PREFIX.log" 2>&1 || {
-        log "the Qt build failed; its output: $QT_PREFIX.log"
-        tail -n 40 "$QT_PREFIX.log" >&2
-        exit 1
-    }
-    rm -rf "$qt_build"
-    touch "$QT_PREFIX/.complete"
-fi
-WINDOWS_PREFIXES+=("$QT_PREFIX")
+        cmake --install .
+}
+build_library qt Qt qt6-base "$qt_version" \
+    "$qt_version ${qt_configure[*]} $(sha256sum <"$TOOLCHAIN" | cut -d' ' -f1)" qt_build
+# shellcheck disable=SC2034 # scripts/windows configures the programs with its qt-cmake
+QT_PREFIX="$LIBRARY_PREFIX"

@@ -4,7 +4,8 @@
 # module makes, and $2b$), no obsolete API, a DLL (libcrypt-2.dll) beside the programs as
 # libcrypt.so.1 is on Debian. Its own entropy source is not used on Windows (it would read a file
 # named /dev/urandom): the programs hand it the salt's bytes from BCryptGenRandom. Needs
-# autoconf, automake and libtool (scripts/setup). Sourced by scripts/windows; sets XCRYPT_PREFIX.
+# autoconf, automake and libtool (scripts/setup). Sourced by scripts/windows; adds its prefix to
+# WINDOWS_PREFIXES.
 
 xcrypt_version="$(dpkg-query -W -f='${source:Version}' libcrypt-dev)"
 xcrypt_configure=(
@@ -12,26 +13,16 @@ xcrypt_configure=(
     --disable-symvers --disable-werror --disable-static --enable-shared
     CC=x86_64-w64-mingw32-gcc-posix
 )
-XCRYPT_PREFIX="$(cached_prefix xcrypt "$xcrypt_version ${xcrypt_configure[*]}")"
-if [[ ! -f "$XCRYPT_PREFIX/.complete" ]]; then
-    xcrypt_source="$(debian_source libxcrypt "$xcrypt_version")"
-    xcrypt_build="$XCRYPT_PREFIX.build"
-    log "building libxcrypt $xcrypt_version for Windows into $XCRYPT_PREFIX"
-    rm -rf "$xcrypt_build" "$XCRYPT_PREFIX"
-    mkdir -p "$XCRYPT_PREFIX"
+# xcrypt_build SOURCE BUILD_DIR PREFIX
+xcrypt_build() {
     # The source package has no configure script: autoreconf a copy, leaving the cache's pristine.
-    cp -a "$xcrypt_source" "$xcrypt_build"
     # A DLL with MinGW needs libtool's -no-undefined at the link.
-    (cd "$xcrypt_build" &&
+    cp -a "$1/." "$2" &&
+        cd "$2" &&
         autoreconf -fi &&
-        ./configure --prefix="$XCRYPT_PREFIX" "${xcrypt_configure[@]}" &&
+        ./configure --prefix="$3" "${xcrypt_configure[@]}" &&
         make -j "$JOBS" LDFLAGS=-no-undefined &&
-        make install LDFLAGS=-no-undefined) >"$XCRYPT_PREFIX.log" 2>&1 || {
-        log "the libxcrypt build failed; its output: $XCRYPT_PREFIX.log"
-        tail -n 40 "$XCRYPT_PREFIX.log" >&2
-        exit 1
-    }
-    rm -rf "$xcrypt_build"
-    touch "$XCRYPT_PREFIX/.complete"
-fi
-WINDOWS_PREFIXES+=("$XCRYPT_PREFIX")
+        make install LDFLAGS=-no-undefined
+}
+build_library xcrypt libxcrypt libxcrypt "$xcrypt_version" \
+    "$xcrypt_version ${xcrypt_configure[*]}" xcrypt_build
