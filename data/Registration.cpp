@@ -50,7 +50,8 @@ struct Job {
 // server has (a leader deposed while its PostgreSQL still takes writes, a commit whose wait for
 // its copy was ended) never gets that answer in time: Unconfirmed.
 enum class Resolved { Stored, NotStored, Unreachable, Unconfirmed };
-Resolved Resolve(TDatabase& database, const QString& id, const registration::Wait& wait) {
+Resolved Resolve(TDatabase& database, const QString& id, const registration::Registered& what,
+                 const registration::Wait& wait) {
     auto db = database.Twin();
     try {
         db->LoadSettingsOnce();
@@ -59,7 +60,7 @@ Resolved Resolve(TDatabase& database, const QString& id, const registration::Wai
     }
     const int limitMs = std::max(1, db->LoginTimeout) * 1000;
     db->StatementTimeout = std::max(1, db->LoginTimeout);
-    auto ask = registration::NewResolution(*db, id);
+    auto ask = registration::NewResolution(*db, id, what);
     auto answer = std::make_shared<QString>();
     auto reached = std::make_shared<std::atomic<bool>>(false);
     std::vector<QObject*> handedOver{db.get(), ask.get()};
@@ -117,6 +118,12 @@ namespace registration {
 
 void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const Wait& wait,
          QString* idOut) {
+    // The server records with the id what it registers, and answers for the id only when asked
+    // about that same registration: an id that another session copied and used for something
+    // else is no answer for this click.
+    const Registered what = WhatIsRegistered(calls);
+    if (what.kind.isEmpty())
+        throw Exception(u"registration: none of its calls is a registration of the data module"_qs);
     auto job = std::make_shared<Job>();
     auto stage = std::make_shared<std::atomic<Stage>>(Stage::Connecting);
     job->db = database.Twin();
@@ -191,7 +198,7 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
             throw outcome;
         }
     }
-    const Resolved found = Resolve(database, id, wait);
+    const Resolved found = Resolve(database, id, what, wait);
     const char16_t* said = found == Resolved::Stored        ? u"stored"
                            : found == Resolved::NotStored   ? u"not stored"
                            : found == Resolved::Unreachable ? u"unknown, not reached"

@@ -197,11 +197,45 @@ std::unique_ptr<TStoredProc> NewOpening(TDatabase& database, int statementLimitS
     return sp;
 }
 
-std::unique_ptr<TStoredProc> NewResolution(TDatabase& database, const QString& id) {
+Registered WhatIsRegistered(std::initializer_list<TStoredProc*> calls) {
+    // The procedure, the kind its server function records, and the parameter of its key.
+    struct Kind {
+        const char* procedure;
+        const char* kind;
+        const char* key;
+    };
+    static const Kind kKinds[] = {
+        {"SPCADLOCALIZACAO", "localizacao", "NUMLOCALIZP"},
+        {"SPCADSETOR", "setor", "NUMSETORP"},
+        {"SPCADCELA", "cela", "NUMCELAP"},
+        {"SPLOGIN", "usuario", "LOGIN"},
+        {"SPCADDETENTO", "detento", "RGP"},
+    };
+    for (TStoredProc* call : calls) {
+        for (const Kind& k : kKinds) {
+            if (call->StoredProcName.compare(QLatin1String(k.procedure), Qt::CaseInsensitive) != 0)
+                continue;
+            // The key as the server writes its column's value as text: an integer in decimal, a
+            // text as sent (the resolution sends it the same way, so the driver treats both alike).
+            const TParam::Value& v = call->ParamByName(QLatin1String(k.key)).GetValue();
+            if (const int* n = std::get_if<int>(&v))
+                return {QLatin1String(k.kind), QString::number(*n)};
+            if (const QString* t = std::get_if<QString>(&v))
+                return {QLatin1String(k.kind), *t};
+            return {QLatin1String(k.kind), QString()}; // no key: the server refuses the call
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<TStoredProc> NewResolution(TDatabase& database, const QString& id,
+                                           const Registered& what) {
     auto sp = std::make_unique<TStoredProc>(nullptr, QStringLiteral("resolucao"));
     sp->Database = &database;
     sp->StoredProcName = QStringLiteral("CADASTRO_GRAVADO");
     sp->AddParam(QStringLiteral("ID"), ftString).SetAsString(id);
+    sp->AddParam(QStringLiteral("TIPO"), ftString).SetAsString(what.kind);
+    sp->AddParam(QStringLiteral("CHAVE"), ftString).SetAsString(what.key);
     return sp;
 }
 

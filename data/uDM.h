@@ -3,6 +3,7 @@
 #include "platform/core/Classes.h"
 #include "platform/db/DBTables.h"
 
+#include <initializer_list>
 #include <memory>
 
 // The data module: the one place where the interface to the database server is fixed.
@@ -53,8 +54,20 @@ inline const QString kIdSetting = QStringLiteral("ostravel.id_cadastro");
 std::unique_ptr<TStoredProc> NewOpening(TDatabase& database, int statementLimitSeconds,
                                         const QString& id);
 
-// The question, on a new connection, whether the registration `id` is stored:
-// cadastro_gravado(ID). ExecFunction gives true, false, or NULL when the server cannot tell.
-std::unique_ptr<TStoredProc> NewResolution(TDatabase& database, const QString& id);
+// What a click's calls register, as the server records it with the registration's id: the kind
+// ("localizacao", "setor", "cela", "usuario", "detento") and the key's value as text (the
+// number, the login, the RG), from the first call that names one (an inmate's record names
+// none: its inmate does). No kind when no call is one of the module's registrations.
+struct Registered {
+    QString kind;
+    QString key;
+};
+Registered WhatIsRegistered(std::initializer_list<TStoredProc*> calls);
+
+// The question, on a new connection, whether the registration `id`, which registers `what`, is
+// stored: cadastro_gravado(ID, TIPO, CHAVE). ExecFunction gives true, false (also when the id
+// holds another registration), or NULL when the server cannot tell.
+std::unique_ptr<TStoredProc> NewResolution(TDatabase& database, const QString& id,
+                                           const Registered& what);
 
 } // namespace registration

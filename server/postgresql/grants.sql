@@ -19,7 +19,8 @@ GRANT EXECUTE ON FUNCTION
     TO :"group_role";
 -- What became of a registration whose answer was lost (cadastro_gravado runs as the caller and
 -- calls cadastro_reivindicar and cadastro_chave).
-GRANT EXECUTE ON FUNCTION cadastro_gravado(uuid), cadastro_reivindicar(uuid), cadastro_chave(uuid, integer)
+GRANT EXECUTE ON FUNCTION cadastro_gravado(uuid, text, text), cadastro_reivindicar(uuid, text, text),
+                          cadastro_chave(uuid, integer)
     TO :"group_role";
 
 -- The lookups: "select rg from funcionario", "select numlocaliz from localizacao",

@@ -112,6 +112,7 @@ SELECT NOT :'em_dia'::boolean OR :'mover'::boolean AS aplicar \gset
   \ir functions/tem_caractere_invisivel.sql
   \ir functions/versao.sql
   \ir functions/cadastro_chave.sql
+  \ir functions/cadastro_registro.sql
   \ir functions/copia_sincrona.sql
   \ir functions/id_cadastro.sql
   \ir functions/cadastro_reivindicar.sql

@@ -287,7 +287,8 @@ TEST(DataModuleServer, EveryProcedureMatchesAServerFunctionItsLoginMayCall) {
     ASSERT_FALSE(procs.isEmpty());
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const std::unique_ptr<TStoredProc> opening = registration::NewOpening(*m.dm, 5, id);
-    const std::unique_ptr<TStoredProc> resolution = registration::NewResolution(*m.dm, id);
+    const std::unique_ptr<TStoredProc> resolution =
+        registration::NewResolution(*m.dm, id, {u"setor"_qs, u"7"_qs});
     procs << opening.get() << resolution.get();
     for (const PassedAs& e : kPassedAs) { // the table names what the module has
         auto* sp = m.findChild<TStoredProc*>(QLatin1String(e.component));

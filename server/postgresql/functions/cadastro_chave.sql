@@ -1,10 +1,10 @@
--- Part `parte` (0 to 3) of a registration id as a non-negative integer: the keys of the
--- advisory locks named by the id (parts 0 and 1 for its commit, 2 and 3 for its call).
+-- Part `parte` (0 to 3) of the advisory-lock keys named by a registration id, as a non-negative
+-- integer (parts 0 and 1 for its commit, 2 and 3 for its call). A hash of the id, never its
+-- digits: every session may read pg_locks, and the id must not be read back from there.
 CREATE OR REPLACE FUNCTION cadastro_chave(id uuid, parte integer)
 RETURNS integer
 LANGUAGE sql IMMUTABLE STRICT
 SET search_path = ostravel, pg_temp
 AS $$
-    SELECT ('x' || substr(replace(id::text, '-', ''), parte * 8 + 1, 8))::bit(32)::integer
-           & 2147483647
+    SELECT (hashtextextended(id::text, parte) & 2147483647)::integer
 $$;

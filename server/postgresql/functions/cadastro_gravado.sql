@@ -1,13 +1,15 @@
 -- Whether the registration with this id is stored, for a client that lost the answer of its call
--- (a connection lost, a time limit, a pooler's timeout) and asks on a new connection: true when
--- its rows are stored; false when they are not, and then they never will be (the id is claimed,
--- so a late commit of the call fails on the key); NULL when that cannot be told within about two
--- seconds. A session of the caller's own login that still runs the call, or whose commit waits
--- (for a synchronous standby), is ended first: its locks go with it, and a commit already done
--- locally becomes visible. It runs as the caller, whose own sessions alone it may end. The
--- answer counts only once the caller's transaction has committed: that commit waits for the
--- synchronous standby to hold the registration's rows, or the claim (cadastro_reivindicar).
-CREATE OR REPLACE FUNCTION cadastro_gravado(id uuid)
+-- (a connection lost, a time limit, a pooler's timeout) and asks on a new connection, naming
+-- what the call registers (`tipo`, `chave`: cadastro_reivindicar): true when its rows are stored
+-- under the id; false when they are not, and then they never will be (the id is claimed, so a
+-- late commit of the call fails on the key; or the id holds another registration); NULL when
+-- that cannot be told within about two seconds. A session of the caller's own login that still
+-- runs the call, or whose commit waits (for a synchronous standby), is ended first: its locks go
+-- with it, and a commit already done locally becomes visible. It runs as the caller, whose own
+-- sessions alone it may end. The answer counts only once the caller's transaction has committed:
+-- that commit waits for the synchronous standby to hold the registration's rows, or the claim
+-- (cadastro_reivindicar).
+CREATE OR REPLACE FUNCTION cadastro_gravado(id uuid, tipo text, chave text)
 RETURNS boolean
 LANGUAGE plpgsql
 SET search_path = ostravel, pg_temp
@@ -33,7 +35,7 @@ BEGIN
                     NULL; -- another login's session: not ours to end
             END;
         END LOOP;
-        v_gravado := cadastro_reivindicar(id);
+        v_gravado := cadastro_reivindicar(id, tipo, chave);
         IF v_gravado IS NOT NULL THEN
             RETURN v_gravado;
         END IF;

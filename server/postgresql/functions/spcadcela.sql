@@ -24,7 +24,7 @@ BEGIN
                    'rgresponsavelp');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
                    format('Não existe localização com o número %s.', v_localiz), 'localizacaop');
-    v_id := id_cadastro(v_duplicada, 'numcelap');
+    v_id := id_cadastro('cela', numcelap::text, v_duplicada, 'numcelap');
     PERFORM recusa(EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23505', v_duplicada,
                    'numcelap');
     INSERT INTO cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz, id_cadastro)

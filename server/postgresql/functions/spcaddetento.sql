@@ -90,7 +90,7 @@ BEGIN
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23503',
                    format('Não existe cela com o número %s.', coalesce(numcelap::text, '(nenhum)')),
                    'numcelap');
-    v_cadastro := id_cadastro(v_duplicado, 'rgp');
+    v_cadastro := id_cadastro('detento', rgp, v_duplicado, 'rgp');
     PERFORM recusa(EXISTS (SELECT 1 FROM detento d WHERE d.rg = rgp), '23505', v_duplicado, 'rgp');
 
     -- The record of this transaction: "<idficha>:<one-time key>".

@@ -28,7 +28,8 @@ BEGIN
     -- The inmate's call refuses an id already resolved, with the inmate's duplicate message.
     INSERT INTO ficha_psico (escolaridade, estado_civil, obs_medicas, relacionamentos, chave_vinculo,
                              id_cadastro)
-    VALUES (escolaridadep, estadocivilp, obs_medicasp, relacsp, v_chave, id_cadastro(NULL, NULL))
+    VALUES (escolaridadep, estadocivilp, obs_medicasp, relacsp, v_chave,
+            id_cadastro(NULL, NULL, NULL, NULL))
     RETURNING idficha INTO v_id;
     PERFORM set_config('ostravel.ficha_pendente', v_id || ':' || v_chave, true);
 END;

@@ -16,7 +16,7 @@ BEGIN
                    'nomelocalizp');
     PERFORM recusa(char_length(nomelocalizp) > 100, '22001',
                    'O nome da localização deve ter no máximo 100 caracteres.', 'nomelocalizp');
-    v_id := id_cadastro(v_duplicada, 'numlocalizp');
+    v_id := id_cadastro('localizacao', numlocalizp::text, v_duplicada, 'numlocalizp');
     PERFORM recusa(EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = numlocalizp), '23505',
                    v_duplicada, 'numlocalizp');
     INSERT INTO localizacao (numlocaliz, nome, id_cadastro) VALUES (numlocalizp, nomelocalizp, v_id);

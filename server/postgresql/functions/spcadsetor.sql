@@ -18,7 +18,7 @@ BEGIN
                    'nomep');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM localizacao l WHERE l.numlocaliz = v_localiz), '23503',
                    format('Não existe localização com o número %s.', v_localiz), 'numlocalizp');
-    v_id := id_cadastro(v_duplicado, 'numsetorp');
+    v_id := id_cadastro('setor', numsetorp::text, v_duplicado, 'numsetorp');
     PERFORM recusa(EXISTS (SELECT 1 FROM setor s WHERE s.numsetor = numsetorp), '23505', v_duplicado,
                    'numsetorp');
     INSERT INTO setor (numsetor, nome, numlocaliz, id_cadastro)

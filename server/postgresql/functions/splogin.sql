@@ -31,7 +31,7 @@ BEGIN
     PERFORM recusa(splogin.pass !~ '^\$2[ab]\$12\$[./A-Za-z0-9]{53}$', '23514',
                    'A senha deve chegar ao servidor como hash bcrypt ($2a$ ou $2b$, custo 12), nunca em claro.',
                    'pass');
-    v_id := id_cadastro(v_duplicado, 'login');
+    v_id := id_cadastro('usuario', splogin.login, v_duplicado, 'login');
     PERFORM recusa(EXISTS (SELECT 1 FROM usuario u WHERE u.login = splogin.login), '23505', v_duplicado,
                    'login');
     INSERT INTO usuario (login, nome, senha_hash, id_cadastro)

@@ -11,4 +11,4 @@ CREATE TABLE cela (
 );
 CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON cela
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
-    EXECUTE FUNCTION cadastro_gravar();
+    EXECUTE FUNCTION cadastro_gravar('cela', 'numcela');

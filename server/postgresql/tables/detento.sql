@@ -44,4 +44,4 @@ CREATE TABLE detento (
 );
 CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON detento
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
-    EXECUTE FUNCTION cadastro_gravar();
+    EXECUTE FUNCTION cadastro_gravar('detento', 'rg');

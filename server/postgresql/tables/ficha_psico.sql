@@ -12,9 +12,6 @@ CREATE TABLE ficha_psico (
     cadastrado_por  text         NOT NULL DEFAULT session_user,
     id_cadastro     uuid         -- the registration, shared with its inmate (cadastro)
 );
-CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON ficha_psico
-    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
-    EXECUTE FUNCTION cadastro_gravar();
 
 -- A record is committed only with its inmate: checked at the commit of the transaction that
 -- registered it, so that a record alone (an inmate call that failed, or none) is rolled back.

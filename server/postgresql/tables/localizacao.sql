@@ -10,4 +10,4 @@ CREATE TABLE localizacao (
 );
 CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON localizacao
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
-    EXECUTE FUNCTION cadastro_gravar();
+    EXECUTE FUNCTION cadastro_gravar('localizacao', 'numlocaliz');

@@ -9,4 +9,4 @@ CREATE TABLE setor (
 );
 CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON setor
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
-    EXECUTE FUNCTION cadastro_gravar();
+    EXECUTE FUNCTION cadastro_gravar('setor', 'numsetor');

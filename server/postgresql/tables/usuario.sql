@@ -15,4 +15,4 @@ CREATE TABLE usuario (
 );
 CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON usuario
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
-    EXECUTE FUNCTION cadastro_gravar();
+    EXECUTE FUNCTION cadastro_gravar('usuario', 'login');
