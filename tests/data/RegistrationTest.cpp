@@ -10,6 +10,7 @@
 #include "tests/common/PollingWait.h"
 #include "tests/common/QtPrinters.h"
 
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -33,6 +35,8 @@ int StoredLocations(int number) {
         .toInt();
 }
 
+QString poolerDataSources; // the data source file through the pooler, once it runs
+
 class Registration : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -46,6 +50,22 @@ protected:
     static void UseSettings(int statementTimeout) {
         cluster->UseInThisProcess(
             u"login_timeout=2\nstatement_timeout=%1"_qs.arg(statementTimeout));
+        if (!poolerDataSources.isEmpty())
+            setenv("ODBCINI", qPrintable(poolerDataSources), 1);
+    }
+    // From now on this process goes through PgBouncer in transaction pooling (devdb pooler), as
+    // a front's workstations do. unixODBC keeps the data source file it read first: a test that
+    // calls this runs in a process of its own (data_registration_pooler).
+    static void ThroughThePooler() {
+        if (!poolerDataSources.isEmpty())
+            return;
+        QProcess devdb;
+        devdb.setProcessChannelMode(QProcess::ForwardedChannels);
+        devdb.start(qEnvironmentVariable("OSTRAVEL_DEVDB"), {u"pooler"_qs, cluster->Dir()});
+        if (!devdb.waitForFinished(120000) || devdb.exitCode() != 0)
+            throw std::runtime_error("devdb pooler failed");
+        poolerDataSources = cluster->File(u"pooler/odbc.ini"_qs);
+        UseSettings(60);
     }
     // The location `number` registered as its form does.
     void Register(int number, const registration::Wait& wait = PollingWait()) {
@@ -196,12 +216,13 @@ TEST_F(Registration, ACallInDoubtIsResolvedByAskingTheServerOnANewConnection) {
 }
 
 // The login's own statement, on a connection of the data module's.
-void AsTheLogin(Tdmbd2& module, const QString& sql) {
+void AsTheLogin(Tdmbd2& module, const QString& sql, bool close = true) {
     TStoredProc statement(nullptr, u"comoLogin"_qs);
     statement.Database = module.dm;
     statement.SqlText = sql;
     statement.ExecProc();
-    module.dm->Close();
+    if (close)
+        module.dm->Close();
 }
 
 // The server waits at every commit for a synchronous standby that is not there (as when the
@@ -283,6 +304,111 @@ TEST_F(Registration, WithoutItsSynchronousCopyNothingIsReportedStoredWhateverThe
         }
         EXPECT_EQ(StoredLocations(numbers[i]), 1);
     }
+}
+
+// Another session of the shared login that knows a live registration id (copied from
+// pg_stat_activity where psqlODBC writes the values into the statement's text, or leaked any
+// other way) and uses it while the victim's call is held in the server: nothing it does makes
+// the victim's box say stored for a registration that is not, nor refuses one that is. Each
+// case: what the intruder does, whether the victim is then stored, and what the intruder's
+// own registration under the id gets.
+void NoCopiedIdMakesTheOutcomeLie() {
+    enum class Act { Register, Claim, EndThenRegister, EndThenClaim };
+    const struct Case {
+        const char* name;
+        Act act;
+        bool victimStored;    // the victim's call goes on and is stored
+        const char* intruder; // SQLSTATE of the intruder's registration, "" when stored
+    } cases[] = {
+        {"another registration under the live id", Act::Register, true, "55P03"},
+        {"a claim of the live id for another registration", Act::Claim, true, nullptr},
+        {"the victim's backend ended, then another registration under its id", Act::EndThenRegister,
+         false, ""},
+        {"the victim's backend ended, then a claim of its id", Act::EndThenClaim, false, nullptr},
+    };
+    Tdmbd2 victim, intruder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int number = UniqueNumber(), other = UniqueNumber();
+        HoldInserts(u"localizacao"_qs, u"new.numlocaliz = %1"_qs.arg(number), number);
+        QString id, intruderState = u"-"_qs;
+        int backend = 0;
+        const auto intrude = [&] {
+            if (backend || !(backend = WaitingBackend(false)))
+                return false;
+            if (c.act == Act::EndThenRegister || c.act == Act::EndThenClaim) {
+                AsTheLogin(intruder, u"select pg_terminate_backend(%1)"_qs.arg(backend));
+                for (int i = 0; i < 3000 && AdminScalar(u"select count(*) from pg_stat_activity "
+                                                        u"where pid = ?::int"_qs,
+                                                        {QString::number(backend)}) != u"0"_qs;
+                     ++i)
+                    QThread::msleep(10);
+            }
+            if (c.act == Act::Register || c.act == Act::EndThenRegister) {
+                try {
+                    engine::TransactionGuard transaction(*intruder.dm);
+                    AsTheLogin(intruder,
+                               u"select set_config('ostravel.id_cadastro', '%1', true)"_qs.arg(id),
+                               false);
+                    intruder.spCadLocaliz->Param(0).SetAsInteger(other);
+                    intruder.spCadLocaliz->Param(1).SetAsString(u"Intrusa"_qs);
+                    intruder.spCadLocaliz->ExecProc();
+                    transaction.Commit();
+                    intruderState = QString();
+                } catch (const EDBEngineError& e) {
+                    intruderState = e.SqlState();
+                    EXPECT_FALSE(engine::LeavesInDoubt(e.Kind())) << e.Message().toStdString();
+                    EXPECT_EQ(
+                        registration::ClerkReason(e),
+                        u"O cadastro %1 está em uso por outra conexão: nada foi gravado."_qs.arg(
+                            id));
+                }
+                intruder.dm->Close();
+            } else {
+                AsTheLogin(intruder, u"select ostravel.cadastro_reivindicar('%1', 'localizacao', "
+                                     u"'%2')"_qs.arg(id)
+                                         .arg(other));
+            }
+            if (c.victimStored)
+                ReleaseInserts(u"localizacao"_qs, number);
+            return false;
+        };
+        bool stored = false;
+        try {
+            victim.spCadLocaliz->Param(0).SetAsInteger(number);
+            victim.spCadLocaliz->Param(1).SetAsString(u"Vítima"_qs);
+            registration::Run(*victim.dm, {victim.spCadLocaliz}, PollingWait(intrude), &id);
+            stored = true;
+        } catch (const ERegistrationOutcome& outcome) {
+            EXPECT_EQ(outcome.What(), ERegistrationOutcome::Found::NotStored)
+                << outcome.Message().toStdString();
+            EXPECT_EQ(outcome.ClerkText(), u"A conexão com o servidor caiu: nada foi gravado."_qs);
+        }
+        if (!c.victimStored)
+            ReleaseInserts(u"localizacao"_qs, number);
+        EXPECT_NE(backend, 0) << "the victim's call was never held";
+        EXPECT_EQ(stored, c.victimStored);
+        EXPECT_EQ(StoredLocations(number), stored ? 1 : 0) << "the box and the rows disagree";
+        if (c.intruder) {
+            EXPECT_EQ(intruderState, QString::fromLatin1(c.intruder));
+            EXPECT_EQ(StoredLocations(other), *c.intruder ? 0 : 1);
+        }
+        // The victim's next click stores what the intruder's use of its old id kept out.
+        if (!stored) {
+            victim.spCadLocaliz->Param(0).SetAsInteger(number);
+            EXPECT_NO_THROW(registration::Run(*victim.dm, {victim.spCadLocaliz}, PollingWait()));
+            EXPECT_EQ(StoredLocations(number), 1);
+        }
+    }
+}
+
+TEST_F(Registration, NoSessionThatCopiesALiveIdMakesTheOutcomeLie) {
+    NoCopiedIdMakesTheOutcomeLie();
+}
+
+TEST_F(Registration, NoSessionThatCopiesALiveIdMakesTheOutcomeLieThroughThePooler) {
+    ThroughThePooler();
+    NoCopiedIdMakesTheOutcomeLie();
 }
 
 } // namespace
