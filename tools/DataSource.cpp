@@ -75,10 +75,13 @@ QList<DataSourceKey> TargetKeys(const DataSourceOptions& o) {
     }
     if (!o.sslMode.isEmpty())
         keys.append({u"SSLMode"_qs, o.sslMode});
-    // In transaction pooling a statement prepared in one exchange may be executed on another
-    // server connection (SQLSTATE 42P05, 26000): the driver sends each call in one exchange.
+    // Every call is executed directly as the driver's unnamed statement, parsed, bound and run
+    // in one exchange inside its transaction, which PgBouncer's transaction pooling keeps on one
+    // server connection; the values travel as parameters, so that no other session of the
+    // shared login reads them (a user's hash, a registration's id) in pg_stat_activity, as it
+    // did with UseServerSidePrepare = 0, which writes them into the statement's text.
     if (o.pooler)
-        keys.append({u"UseServerSidePrepare"_qs, u"0"_qs});
+        keys.append({u"UseServerSidePrepare"_qs, u"1"_qs});
     return keys;
 }
 

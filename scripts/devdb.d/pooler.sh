@@ -121,7 +121,7 @@ Description = $2
 Driver = $driver
 $3
 Database = $DATABASE
-UseServerSidePrepare = ${POOLER_SERVER_SIDE_PREPARE:-0}
+UseServerSidePrepare = ${POOLER_SERVER_SIDE_PREPARE:-1}
 
 [varzelia_admin]
 Description = Ostravel development database (devdb)

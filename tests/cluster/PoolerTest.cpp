@@ -2,8 +2,10 @@
 // workstations at once, each opening a connection per registration as the programs do, all get
 // through, every registration is stored once, and every psychological record is linked to its own
 // inmate.
+#include "data/Registration.h"
 #include "data/uDM.h"
 #include "tests/cluster/ClusterSupport.h"
+#include "tests/common/PollingWait.h"
 #include "tests/common/QtPrinters.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -97,24 +100,25 @@ TEST_F(Pooler, TwoHundredWorkstationsAtOnceAreAllStoredOnceAndLinkedToTheirOwnRe
     EXPECT_EQ(CheckStored(cluster, workers, true), QStringList());
 }
 
-// psqlODBC's default of preparing statements on the server breaks under transaction pooling:
-// calls are refused, but none is ever stored twice or linked to another workstation's record.
-TEST_F(Pooler, WithServerSidePreparingCallsMayBeRefusedButNothingIsLinkedWrongly) {
+// With the values written into the statements' text (UseServerSidePrepare = 0, which a data
+// source for a pooler set before every call went as one unnamed statement), no registration is
+// stored twice or linked to another workstation's record either.
+TEST_F(Pooler, WithTheValuesInTheStatementsTextNothingIsLinkedWrongly) {
     QString ini;
     {
         QFile f(dir.filePath(u"pooler/odbc.ini"_qs));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         ini = QString::fromUtf8(f.readAll());
     }
-    ASSERT_TRUE(ini.contains(u"UseServerSidePrepare = 0"_qs));
-    ini.replace(u"UseServerSidePrepare = 0"_qs, u"UseServerSidePrepare = 1"_qs);
-    const QString prepared = dir.filePath(u"prepared.ini"_qs);
+    ASSERT_TRUE(ini.contains(u"UseServerSidePrepare = 1"_qs));
+    ini.replace(u"UseServerSidePrepare = 1"_qs, u"UseServerSidePrepare = 0"_qs);
+    const QString inText = dir.filePath(u"in-text.ini"_qs);
     {
-        QFile f(prepared);
+        QFile f(inText);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(ini.toUtf8());
     }
-    const auto workers = RegisterAtOnce(prepared, 16, 20, 1000);
+    const auto workers = RegisterAtOnce(inText, 16, 20, 1000);
     EXPECT_EQ(CheckStored(cluster, workers, false), QStringList());
     EXPECT_EQ(ServerSql(cluster,
                         u"select count(*) from ostravel.ficha_psico f where not exists "
@@ -122,34 +126,52 @@ TEST_F(Pooler, WithServerSidePreparingCallsMayBeRefusedButNothingIsLinkedWrongly
               u"0"_qs);
 }
 
+// psql as the programs' login through the pooler (its password in a file of this test's own),
+// running `sql`; started, not waited for.
+class LoginSessions {
+public:
+    explicit LoginSessions(const QString& dir) : dir_(dir) {
+        const QSettings app(dir + u"/connection.ini"_qs, QSettings::IniFormat);
+        user_ = app.value("database/user").toString();
+        QFile f(tmp_.filePath(u"pgpass"_qs));
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the password file");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        f.write((u"*:*:*:"_qs + user_ + u':' + app.value("database/password").toString() + u'\n')
+                    .toUtf8());
+    }
+    QProcess& Start(const QStringList& sql) {
+        auto& p = sessions.emplace_back(std::make_unique<QProcess>());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PGPASSFILE"_qs, tmp_.filePath(u"pgpass"_qs));
+        p->setProcessEnvironment(env);
+        QStringList args{u"-X"_qs, u"-q"_qs,
+                         u"-A"_qs, u"-t"_qs,
+                         u"-v"_qs, u"ON_ERROR_STOP=1"_qs,
+                         u"-h"_qs, u"127.0.0.1"_qs,
+                         u"-p"_qs, ReadAll(dir_ + u"/pooler/port"_qs).trimmed(),
+                         u"-U"_qs, user_,
+                         u"-d"_qs, u"ostravel"_qs};
+        for (const QString& statement : sql)
+            args << u"-c"_qs << statement;
+        p->start(u"psql"_qs, args);
+        return *p;
+    }
+    std::vector<std::unique_ptr<QProcess>> sessions;
+
+private:
+    QString dir_, user_;
+    QTemporaryDir tmp_;
+};
+
 // A login's own SET outside a transaction stays on the server connection that ran it; the pooler
 // resets that connection before another client gets it. 20 sessions of the login leave
 // default_transaction_read_only on behind them, and the registrations that follow are all stored.
 TEST_F(Pooler, WhatOneClientSetsOnAServerConnectionIsResetBeforeTheNextClient) {
-    QSettings app(dir.filePath(u"connection.ini"_qs), QSettings::IniFormat);
-    QTemporaryDir tmp;
-    const QString passfile = tmp.filePath(u"pgpass"_qs);
-    {
-        QFile f(passfile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        f.write((u"*:*:*:"_qs + app.value("database/user").toString() + u':' +
-                 app.value("database/password").toString() + u'\n')
-                    .toUtf8());
-    }
-    std::vector<std::unique_ptr<QProcess>> sessions;
-    for (int k = 0; k < 20; ++k) {
-        auto& p = sessions.emplace_back(std::make_unique<QProcess>());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"PGPASSFILE"_qs, passfile);
-        p->setProcessEnvironment(env);
-        p->start(u"psql"_qs,
-                 {u"-X"_qs, u"-q"_qs, u"-v"_qs, u"ON_ERROR_STOP=1"_qs, u"-h"_qs, u"127.0.0.1"_qs,
-                  u"-p"_qs, ReadAll(dir.filePath(u"pooler/port"_qs)).trimmed(), u"-U"_qs,
-                  app.value("database/user").toString(), u"-d"_qs, u"ostravel"_qs, u"-c"_qs,
-                  u"set default_transaction_read_only = on"_qs, u"-c"_qs,
-                  u"select pg_sleep(0.2)"_qs});
-    }
+    LoginSessions login(dir.path());
+    std::vector<std::unique_ptr<QProcess>>& sessions = login.sessions;
+    for (int k = 0; k < 20; ++k)
+        login.Start({u"set default_transaction_read_only = on"_qs, u"select pg_sleep(0.2)"_qs});
     for (auto& p : sessions) {
         ASSERT_TRUE(p->waitForFinished(120000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
@@ -162,8 +184,8 @@ TEST_F(Pooler, WhatOneClientSetsOnAServerConnectionIsResetBeforeTheNextClient) {
     EXPECT_EQ(CheckStored(cluster, workers, false), QStringList());
 }
 
-// A user's password leaves the workstation only as its bcrypt hash. Through the pooler, where
-// psqlODBC sends every value inside the statement's text, after one registration and one refused
+// A user's password leaves the workstation only as its bcrypt hash. Through the pooler, after one
+// registration and one refused
 // as a duplicate, neither the server's activity nor its log holds the password, even with the
 // login's own settings lifting the limits on what a failing statement logs (settings that a login
 // may change for itself).
@@ -210,6 +232,56 @@ TEST_F(Pooler, AUsersPasswordReachesNeitherTheServersActivityNorItsLog) {
     for (const QString& file : QDir(dir.filePath(u"pooler"_qs)).entryList(QDir::Files))
         EXPECT_FALSE(ReadAll(dir.filePath(u"pooler/"_qs + file)).contains(password))
             << file.toStdString();
+}
+
+// What another session of the same login reads in pg_stat_activity while a user's registration
+// goes through the pooler on the forms' road and is held in the server at its insert: the call
+// as the driver sent it, its values as parameters ($1, ...), so neither the user's hash (an
+// offline target for an eight-character password) nor the registration's id, nor the login
+// being registered.
+TEST_F(Pooler, ARegistrationsHashAndIdAreNotSeenByTheLoginsOtherSessions) {
+    ServerSql(cluster,
+              u"create table ostravel.teste_solta (x integer); "
+              "create function ostravel.teste_segura() returns trigger language plpgsql security "
+              "definer as $$ "
+              "begin while not exists (select 1 from ostravel.teste_solta) loop "
+              "perform pg_sleep(0.02); end loop; return new; end $$; "
+              "create trigger teste_segura before insert on ostravel.usuario for each row "
+              "execute function ostravel.teste_segura()"_qs);
+    setenv("ODBCINI", dir.filePath(u"pooler/odbc.ini"_qs).toUtf8().constData(), 1);
+    LoginSessions login(dir.path());
+    const QString user = u"espia03"_qs;
+    QString id, seen;
+    const auto spy = [&] {
+        if (!seen.isEmpty())
+            return false;
+        QProcess& p = login.Start({u"select coalesce(string_agg(query, ' | '), '') from "
+                                   "pg_stat_activity where usename = current_user "
+                                   "and pid <> pg_backend_pid()"_qs});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString queries = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        if (!queries.contains(u"splogin"_qs, Qt::CaseInsensitive))
+            return false; // not yet at the insert
+        seen = queries;
+        ServerSql(cluster, u"insert into ostravel.teste_solta values (1)"_qs);
+        return false;
+    };
+    {
+        Tdmbd2 m(nullptr, false);
+        m.spCadLogin->Param(0).SetAsString(user);
+        m.spCadLogin->Param(1).SetAsString(u"Espia Três"_qs);
+        m.spCadLogin->Param(2).SetAsString(u"Pw#2025y"_qs);
+        EXPECT_NO_THROW(registration::Run(*m.dm, {m.spCadLogin}, PollingWait(spy), &id));
+    }
+    const QString hash = ServerSql(
+        cluster, u"select senha_hash from ostravel.usuario where login = '%1'"_qs.arg(user));
+    ASSERT_TRUE(hash.startsWith(u"$2a$12$"_qs)) << hash.toStdString();
+    ASSERT_FALSE(seen.isEmpty()) << "the registration was never seen at its insert";
+    EXPECT_FALSE(seen.contains(hash.mid(7))) << seen.toStdString(); // the salt and the hash
+    for (const char* prefix : {"$2a$", "$2b$"})
+        EXPECT_FALSE(seen.contains(QLatin1String(prefix))) << seen.toStdString();
+    EXPECT_FALSE(seen.contains(id)) << seen.toStdString();
+    EXPECT_FALSE(seen.contains(user)) << seen.toStdString();
 }
 
 } // namespace

@@ -176,7 +176,7 @@ mute_pid=""
 # ---- through a pooler: each call in one exchange ----
 run --server "127.0.0.1:$PORT" --pooler --no-tls
 [[ $rc -eq 0 && "$out" == *"through a pooler"* ]] || fail "writing for a pooler: exit code $rc: $out $err"
-expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort='"$PORT"$'\nSSLMode=disable\nUseServerSidePrepare=0\nDatabase=ostravel\nCommLog=0\nDebug=0'
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort='"$PORT"$'\nSSLMode=disable\nUseServerSidePrepare=1\nDatabase=ostravel\nCommLog=0\nDebug=0'
 [[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
     fail "the pooler's data source reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
 
@@ -185,11 +185,11 @@ expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicod
 run --front f1.example.org --front f2.example.org:7432 --no-tls
 [[ $rc -eq 0 && "$out" == *"server f1.example.org port 6432, server f2.example.org port 7432"*", through fronts (PgBouncer and HAProxy), plain TCP without TLS" ]] ||
     fail "writing two fronts: exit code $rc: $out $err"
-expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\npqopt=host=f1.example.org,f2.example.org port=6432,7432 connect_timeout=5\nSSLMode=disable\nUseServerSidePrepare=0\nDatabase=ostravel\nCommLog=0\nDebug=0'
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\npqopt=host=f1.example.org,f2.example.org port=6432,7432 connect_timeout=5\nSSLMode=disable\nUseServerSidePrepare=1\nDatabase=ostravel\nCommLog=0\nDebug=0'
 [[ "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
     fail "two fronts read back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
 run --front f1.example.org --port 6000 --no-tls
-expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=f1.example.org\nPort=6000\nSSLMode=disable\nUseServerSidePrepare=0\nDatabase=ostravel\nCommLog=0\nDebug=0'
+expected=$'Description=Ostravel (Orvanto and Quelbrin)\nDriver=PostgreSQL Unicode\nServername=f1.example.org\nPort=6000\nSSLMode=disable\nUseServerSidePrepare=1\nDatabase=ostravel\nCommLog=0\nDebug=0'
 [[ $rc -eq 0 && "$(section "$ODBCINI" varzelia_odbc_dbgrad)" == "$expected" ]] ||
     fail "one front on --port reads back as: $(section "$ODBCINI" varzelia_odbc_dbgrad)"
 # A front that is down is skipped for the next one.
@@ -221,9 +221,9 @@ a root alone|--server db1.example.org --sslrootcert @ROOT@|, sslmode verify-full
 verify-ca and a root|--server db1.example.org --sslmode verify-ca --sslrootcert @ROOT@|, sslmode verify-ca, channel binding required, root certificate @ROOT@|Servername=db1.example.org;Port=5432;pqopt=sslrootcert=@ROOT@ channel_binding=require;SSLMode=verify-ca
 two servers and a root|--server db1.example.org --server db2.example.org:5433 --sslmode verify-full --sslrootcert @ROOT@|, sslmode verify-full, channel binding required, root certificate @ROOT@|pqopt=host=db1.example.org,db2.example.org port=5432,5433 target_session_attrs=read-write connect_timeout=5 sslrootcert=@ROOT@ channel_binding=require;SSLMode=verify-full
 two servers, no TLS option|--server db1.example.org --server db2.example.org|, sslmode require, channel binding required|pqopt=host=db1.example.org,db2.example.org port=5432,5432 target_session_attrs=read-write connect_timeout=5 channel_binding=require;SSLMode=require
-a pooler and a root (PgBouncer binds no login to TLS)|--server pooler.example.org:6432 --pooler --sslrootcert @ROOT@|, through a pooler, sslmode verify-full, root certificate @ROOT@|Servername=pooler.example.org;Port=6432;pqopt=sslrootcert=@ROOT@;SSLMode=verify-full;UseServerSidePrepare=0
-fronts and a root|--front f1.example.org --front f2.example.org --sslrootcert @ROOT@|, through fronts (PgBouncer and HAProxy), sslmode verify-full, root certificate @ROOT@|pqopt=host=f1.example.org,f2.example.org port=6432,6432 connect_timeout=5 sslrootcert=@ROOT@;SSLMode=verify-full;UseServerSidePrepare=0
-a pooler verify-ca with libpq's own root|--server pooler.example.org:6432 --pooler --sslmode verify-ca|, through a pooler, sslmode verify-ca|Servername=pooler.example.org;Port=6432;SSLMode=verify-ca;UseServerSidePrepare=0
+a pooler and a root (PgBouncer binds no login to TLS)|--server pooler.example.org:6432 --pooler --sslrootcert @ROOT@|, through a pooler, sslmode verify-full, root certificate @ROOT@|Servername=pooler.example.org;Port=6432;pqopt=sslrootcert=@ROOT@;SSLMode=verify-full;UseServerSidePrepare=1
+fronts and a root|--front f1.example.org --front f2.example.org --sslrootcert @ROOT@|, through fronts (PgBouncer and HAProxy), sslmode verify-full, root certificate @ROOT@|pqopt=host=f1.example.org,f2.example.org port=6432,6432 connect_timeout=5 sslrootcert=@ROOT@;SSLMode=verify-full;UseServerSidePrepare=1
+a pooler verify-ca with libpq's own root|--server pooler.example.org:6432 --pooler --sslmode verify-ca|, through a pooler, sslmode verify-ca|Servername=pooler.example.org;Port=6432;SSLMode=verify-ca;UseServerSidePrepare=1
 a Unix socket folder, where TLS does not go|--server /var/run/postgresql|/var/run/postgresql port 5432, database ostravel|Servername=/var/run/postgresql;Port=5432
 CASES
 

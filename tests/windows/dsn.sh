@@ -97,7 +97,7 @@ mkdir -p "$WINEPREFIX/drive_c/certs"
 run --server db1.example.org --server db2.example.org:5433 --pooler --sslmode verify-full --sslrootcert C:/certs/root.crt
 [[ $rc -eq 0 && "$out" == *", through a pooler, sslmode verify-full, root certificate C:/certs/root.crt" ]] ||
     fail "writing two servers over TLS: exit code $rc: $out $err"
-expected=$(keys Database=ostravel SSLMode=verify-full UseServerSidePrepare=0 \
+expected=$(keys Database=ostravel SSLMode=verify-full UseServerSidePrepare=1 \
     "pqopt=host=db1.example.org,db2.example.org port=5432,5433 target_session_attrs=read-write connect_timeout=5 sslrootcert=C:/certs/root.crt")
 [[ "$(values "$user_key\\varzelia_odbc_dbgrad")" == "$expected" ]] ||
     fail "two servers over TLS read back as: $(values "$user_key\\varzelia_odbc_dbgrad")"
