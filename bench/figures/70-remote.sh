@@ -146,8 +146,9 @@ site_setup() {
         CREATE SEQUENCE bench_numbers START 1900000000;
         GRANT USAGE ON SEQUENCE bench_numbers TO $app;" >/dev/null
     sed "s/^Servername = .*/Servername = $SITE_NET.1/" "$SITE_DIR/odbc.ini" >"$SITE_DIR/odbc-site.ini"
-    # The same data source over TLS, as ostravel-dsn --sslmode verify-full --sslrootcert writes it.
-    sed -e "/^Servername = /a SSLMode = verify-full" -e "/^Servername = /a pqopt = sslrootcert=$SITE_DIR/root.crt" \
+    # The same data source over TLS, as ostravel-dsn --sslmode verify-full --sslrootcert writes it
+    # (the login bound to the TLS channel too).
+    sed -e "/^Servername = /a SSLMode = verify-full" -e "/^Servername = /a pqopt = sslrootcert=$SITE_DIR/root.crt channel_binding=require" \
         "$SITE_DIR/odbc-site.ini" >"$SITE_DIR/odbc-site-tls.ini"
     SITE_APP=$app
     echo "SELECT spcadlocalizacao(nextval('bench_numbers')::integer, 'bench-site');" \
@@ -156,11 +157,12 @@ site_setup() {
 }
 
 # site_run [tls] CMD ARG...: CMD on the workstation, with the data source and settings of the
-# site (over TLS: the data source with SSLMode verify-full, and libpq's sslmode the same).
+# site (over TLS: the data source with SSLMode verify-full, and libpq's sslmode and channel
+# binding the same).
 site_run() {
     local ini="$SITE_DIR/odbc-site.ini" ssl=(PGSSLMODE=disable)
     if [[ "$1" == tls ]]; then
-        ini="$SITE_DIR/odbc-site-tls.ini" ssl=(PGSSLMODE=verify-full PGSSLROOTCERT="$SITE_DIR/root.crt")
+        ini="$SITE_DIR/odbc-site-tls.ini" ssl=(PGSSLMODE=verify-full PGSSLROOTCERT="$SITE_DIR/root.crt" PGCHANNELBINDING=require)
         shift
     fi
     ip netns exec "$SITE_NS" env ODBCINI="$ini" ODBCSYSINI="$SITE_DIR" PGGSSENCMODE=disable \
