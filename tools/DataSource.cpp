@@ -106,20 +106,18 @@ std::optional<Server> ParseServer(const QString& text, int defaultPort) {
 // clear to any server that asks for it, unless the login is bound to the TLS channel (which
 // the server must then have) or the server's certificate is verified. PgBouncer cannot bind it.
 ParsedArguments WithTls(DataSourceOptions o) {
-    const QString option = o.fronts ? u"--front"_qs : u"--server"_qs;
-    const auto socket = std::find_if(o.servers.cbegin(), o.servers.cend(), IsSocketFolder);
-    if (socket == o.servers.cbegin() &&
-        std::all_of(o.servers.cbegin(), o.servers.cend(), IsSocketFolder))
+    if (std::all_of(o.servers.cbegin(), o.servers.cend(), IsSocketFolder))
         return {o, {}};
     if (o.plainTcp) {
         o.sslMode = u"disable"_qs;
         return {o, {}};
     }
-    if (socket != o.servers.cend())
+    if (const auto socket = std::find_if(o.servers.cbegin(), o.servers.cend(), IsSocketFolder);
+        socket != o.servers.cend())
         return {std::nullopt,
                 u"%1 '%2' is a Unix socket folder, where TLS does not go, beside servers on the "
                 u"network, which have it: list the network's alone, or give --no-tls"_qs.arg(
-                    option, socket->host)};
+                    o.fronts ? u"--front"_qs : u"--server"_qs, socket->host)};
     if (o.sslMode.isEmpty())
         o.sslMode = o.sslRootCert.isEmpty() ? u"require"_qs : u"verify-full"_qs;
     if (!o.pooler) {
@@ -202,8 +200,7 @@ QString WrittenReport(const DataSourceOptions& o, const QString& where) {
 
 ParsedArguments ParseArguments(const QStringList& arguments) {
     DataSourceOptions o;
-    bool check = false, scopeGiven = false, portGiven = false, databaseGiven = false,
-         sslModeGiven = false;
+    bool check = false, scopeGiven = false, portGiven = false, databaseGiven = false;
     QStringList hosts; // as given, each parsed once --port (their default port) is known
     int port = 5432;
     const auto fail = [](const QString& why) { return ParsedArguments{std::nullopt, why}; };
@@ -265,7 +262,6 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
                 return fail(
                     u"--sslmode '%1' is not one of %2"_qs.arg(*value, kSslModes.join(u", ")));
             o.sslMode = *value;
-            sslModeGiven = true;
         } else if (name == u"--sslrootcert") {
             // A blank, quote or backslash would need libpq's quoting inside pqopt.
             const QFileInfo file(*value);
@@ -280,13 +276,14 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             return fail(u"unknown argument '%1'"_qs.arg(arguments[i]));
         }
     }
-    if (o.plainTcp && (sslModeGiven || !o.sslRootCert.isEmpty()))
+    // sslMode is what was given until WithTls gives the default.
+    if (o.plainTcp && (!o.sslMode.isEmpty() || !o.sslRootCert.isEmpty()))
         return fail(u"--no-tls excludes --sslmode and --sslrootcert"_qs);
-    if (!o.sslRootCert.isEmpty() && sslModeGiven && !o.sslMode.startsWith(u"verify-"))
+    if (!o.sslRootCert.isEmpty() && !o.sslMode.isEmpty() && !o.sslMode.startsWith(u"verify-"))
         return fail(u"--sslrootcert needs --sslmode verify-ca or verify-full"_qs);
     if (check) {
         if (!hosts.isEmpty() || scopeGiven || portGiven || databaseGiven || o.pooler ||
-            sslModeGiven || !o.sslRootCert.isEmpty() || o.plainTcp)
+            !o.sslMode.isEmpty() || !o.sslRootCert.isEmpty() || o.plainTcp)
             return fail(u"--check takes no other argument"_qs);
         o.action = DataSourceOptions::Action::Check;
         return {o, {}};
