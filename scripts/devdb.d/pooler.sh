@@ -42,10 +42,20 @@ pgbouncer_userlist() {
 # 127.0.0.1 (FOLDER/port, the one it had before when that is free), leading to TARGET ("host=... port=..."), with more [pgbouncer] LINEs;
 # when it already runs, it reads its auth_file again (devdb start sets a new verifier).
 # POOLER_POOL_SIZE: server connections (default 20); POOLER_QUERY_TIMEOUT: seconds after which
-# it ends a query (default 30).
+# it ends a query (default 30); POOLER_LOGIN_TIMEOUT: seconds after which it closes a client that
+# has not logged in (default 15).
+# Its clients at most, and the open files that takes: one per client, one per server connection
+# (the pool of each login, several logins: at most 4 here), and its log, listening socket, pid
+# file and resolver. As root its processes start from runuser, whose soft limit is 1024.
+readonly POOLER_MAX_CLIENTS=2000
+POOLER_NOFILE=$((POOLER_MAX_CLIENTS + 4 * ${POOLER_POOL_SIZE:-20} + 64))
 start_pgbouncer() {
     local folder="$1" target="$2"
     shift 2
+    local hard
+    hard=$(as_server bash -c 'ulimit -Hn')
+    [[ "$hard" == unlimited || "$hard" -ge "$POOLER_NOFILE" ]] ||
+        die "PgBouncer needs $POOLER_NOFILE open files for max_client_conn = $POOLER_MAX_CLIENTS; the hard limit is $hard (raise it in /etc/security/limits.conf)"
     local running
     if running=$(owned_pid "$folder/pgbouncer.pid" "$folder/pgbouncer.ini"); then
         kill -HUP "$running"
@@ -86,7 +96,11 @@ default_pool_size = ${POOLER_POOL_SIZE:-20}
 ; The statement limit the logins cannot lift (a role setting each login may reset for itself):
 ; the pooler ends a query after it, and the programs resolve what became of the call.
 query_timeout = ${POOLER_QUERY_TIMEOUT:-30}
-max_client_conn = 2000
+; Every client and every server connection is an open file: the limit it starts with
+; (POOLER_NOFILE) covers them all. A client that connects and sends nothing is closed after
+; client_login_timeout.
+max_client_conn = $POOLER_MAX_CLIENTS
+client_login_timeout = ${POOLER_LOGIN_TIMEOUT:-15}
 logfile = $folder/pgbouncer.log
 pidfile = $folder/pgbouncer.pid
 $extra
@@ -94,7 +108,8 @@ INI
         touch "$folder/pgbouncer.log"
         give_to_server "$folder" "$folder/pgbouncer.ini" "$folder/userlist.txt" "$folder/pgbouncer.log"
         echo "$port" >"$folder/port"
-        if as_server "$pgbouncer" -d -q "$folder/pgbouncer.ini" &&
+        if as_server bash -c 'ulimit -n "$0" && exec "$@"' "$POOLER_NOFILE" \
+            "$pgbouncer" -d -q "$folder/pgbouncer.ini" &&
             for _ in $(seq 1 100); do
                 port_in_use "$port" && break
                 sleep 0.1

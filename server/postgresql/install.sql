@@ -9,8 +9,8 @@
 -- DB_owner and DB_app. An upgrade keeps the roles the installation has.
 --
 -- Order: schema.sql and tables/ (a fresh install) or the steps of upgrade/ (an upgrade), then on
--- both paths functions/, grants.sql, database.sql and the version record, then roles.sql for
--- app_role.
+-- both paths functions/, grants.sql, database.sql, shared_resources.sql and the version record,
+-- then roles.sql for app_role.
 \set ON_ERROR_STOP on
 \set QUIET on
 \set versao_alvo '1.1'
@@ -113,6 +113,7 @@ SELECT NOT :'em_dia'::boolean OR :'mover'::boolean AS aplicar \gset
   \ir functions/versao.sql
   \ir functions/cadastro_chave.sql
   \ir functions/cadastro_registro.sql
+  \ir functions/um_cadastro_por_transacao.sql
   \ir functions/copia_sincrona.sql
   \ir functions/id_cadastro.sql
   \ir functions/cadastro_reivindicar.sql
@@ -128,6 +129,7 @@ SELECT NOT :'em_dia'::boolean OR :'mover'::boolean AS aplicar \gset
   SELECT :'versao_alvo', nullif(:'versao_atual', '') WHERE NOT :'em_dia'::boolean;
   RESET ROLE;
   \ir database.sql
+  \ir shared_resources.sql
 \endif
 
 \if :com_login

@@ -16,7 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -98,6 +107,118 @@ TEST_F(Pooler, TwoHundredWorkstationsAtOnceAreAllStoredOnceAndLinkedToTheirOwnRe
     EXPECT_EQ(failures, QStringList()); // no "too many clients", nothing refused
     EXPECT_EQ(stored, 200 * 8);
     EXPECT_EQ(CheckStored(cluster, workers, true), QStringList());
+}
+
+// TCP connections to 127.0.0.1:port that send nothing, closed when it goes.
+class IdleConnections {
+public:
+    ~IdleConnections() {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    // Opens one more; its error text when it cannot.
+    QString Open(int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        fds.push_back(fd);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    // How many the other end has closed (end of file or reset, after what it sent), waiting up to
+    // waitMs for each read; what the first one received before its end goes to *said.
+    int ClosedByPeer(int waitMs, QByteArray* said) const {
+        int closed = 0;
+        for (int fd : fds) {
+            QByteArray received;
+            char buffer[512];
+            pollfd p{fd, POLLIN, 0};
+            ssize_t n = 1;
+            while (n > 0 && ::poll(&p, 1, waitMs) == 1)
+                if ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                    received.append(buffer, n);
+            if (n <= 0)
+                ++closed;
+            if (said->isEmpty())
+                *said = received;
+        }
+        return closed;
+    }
+    std::vector<int> fds;
+};
+
+int OpenFiles(const QString& pid) {
+    return static_cast<int>(QDir(u"/proc/"_qs + pid + u"/fd"_qs)
+                                .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                                .size());
+}
+
+// The pooler in front of the cluster, closing a client that has not logged in after 5 minutes
+// instead of 15 s: the connections opened below stay open while the machine is slow to open them.
+class PoolerSlowToClose : public Pooler {
+protected:
+    void SetUp() override {
+        qputenv("POOLER_LOGIN_TIMEOUT", "300");
+        Pooler::SetUp();
+        qunsetenv("POOLER_LOGIN_TIMEOUT");
+    }
+};
+
+// 1,100 TCP connections to the pooler that send nothing (opening one needs no password): the
+// pooler takes them all and a workstation registers through it all the same. With the soft limit
+// of 1024 open files that a service starts with, it refused every new client ("accept() failed:
+// Too many open files") and the registration failed.
+TEST_F(PoolerSlowToClose, ElevenHundredConnectionsThatSendNothingLeaveRoomForARegistration) {
+    constexpr int kIdle = 1100;
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    ASSERT_GE(files.rlim_max, rlim_t{kIdle + 200}) << "this test opens " << kIdle << " sockets";
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, kIdle + 200);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+
+    const int port = ReadAll(dir.filePath(u"pooler/port"_qs)).trimmed().toInt();
+    const QString pid = ReadAll(dir.filePath(u"pooler/pgbouncer.pid"_qs)).trimmed();
+    const int before = OpenFiles(pid);
+    IdleConnections idle;
+    // A hundred at a time, fewer than its listen queue holds (128), each hundred accepted (an
+    // open file of the pooler each, a minute at most waited for) before the next: a connection
+    // dropped from a full queue would wait in the kernel, not in the pooler.
+    while (static_cast<int>(idle.fds.size()) < kIdle) {
+        for (int k = 0; k < 100; ++k)
+            ASSERT_EQ(idle.Open(port), QString()) << "connection " << idle.fds.size();
+        const int expected = before + static_cast<int>(idle.fds.size());
+        for (int tries = 0; tries < 600 && OpenFiles(pid) < expected; ++tries)
+            usleep(100000);
+        ASSERT_GE(OpenFiles(pid), expected) << "accepted of " << idle.fds.size();
+    }
+
+    const auto workers = RegisterAtOnce(dir.filePath(u"pooler/odbc.ini"_qs), 1, 2, 4000);
+    EXPECT_EQ(workers[0]->failures, QStringList());
+    EXPECT_EQ(workers[0]->storedLocations, QSet<QString>{u"4000000"_qs});
+    EXPECT_EQ(ServerSql(cluster,
+                        u"select count(*) from ostravel.localizacao where numlocaliz = 4000000"_qs),
+              u"1"_qs);
+    EXPECT_EQ(CheckStored(cluster, workers, true), QStringList());
+    EXPECT_FALSE(
+        ReadAll(dir.filePath(u"pooler/pgbouncer.log"_qs)).contains(u"Too many open files"_qs));
+    EXPECT_GE(OpenFiles(pid), before + kIdle); // still held while it registered
+}
+
+// A connection that sends nothing is closed by the pooler after its client_login_timeout (15 s),
+// which says so; a minute at most is waited for each read.
+TEST_F(Pooler, ConnectionsThatSendNothingAreClosedAfterTheLoginTimeout) {
+    const int port = ReadAll(dir.filePath(u"pooler/port"_qs)).trimmed().toInt();
+    IdleConnections idle;
+    for (int k = 0; k < 5; ++k)
+        ASSERT_EQ(idle.Open(port), QString());
+    QByteArray said;
+    EXPECT_EQ(idle.ClosedByPeer(60000, &said), 5);
+    EXPECT_TRUE(said.contains("client_login_timeout")) << said.toStdString();
 }
 
 // With the values written into the statements' text (UseServerSidePrepare = 0, which a data

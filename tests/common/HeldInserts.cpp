@@ -2,8 +2,11 @@
 
 #include "tests/common/AdminDb.h"
 
+// The trigger runs as the administrator who owns it (security definer): the installation's owner
+// role, under which the registrations insert, may take only the server side's own advisory locks.
 void CreateHoldFunction() {
-    AdminExec(u"create function ostravel.test_hold() returns trigger language plpgsql as $$ "
+    AdminExec(u"create function ostravel.test_hold() returns trigger language plpgsql "
+              u"security definer set search_path = pg_catalog as $$ "
               u"begin perform pg_advisory_xact_lock_shared(tg_argv[0]::bigint); return new; "
               u"end $$"_qs);
 }

@@ -32,9 +32,14 @@ assert d["synchronous_mode"] is True and d["synchronous_mode_strict"] is True, "
 assert d["postgresql"]["use_pg_rewind"] is True and c["postgresql"]["authentication"]["rewind"]
 assert c["watchdog"]["mode"] in ("automatic", "required")' "$templates/patroni.yml" 2>&1) ||
     fail "the Patroni template: $out"
+# Its service's drop-in gives it the open files that its clients and pools take.
 /usr/bin/python3 -c 'import configparser, sys; p = configparser.ConfigParser(); p.read(sys.argv[1])
-assert p["pgbouncer"]["server_login_retry"] == "1" and p["pgbouncer"]["pool_mode"] == "transaction"' \
-    "$templates/pgbouncer.ini" || fail "the PgBouncer template"
+assert p["pgbouncer"]["server_login_retry"] == "1" and p["pgbouncer"]["pool_mode"] == "transaction"
+assert 0 < int(p["pgbouncer"]["client_login_timeout"]) <= 60
+u = configparser.ConfigParser(); u.optionxform = str; u.read(sys.argv[2])
+need = int(p["pgbouncer"]["max_client_conn"]) + 4 * int(p["pgbouncer"]["default_pool_size"]) + 64
+assert int(u["Service"]["LimitNOFILE"]) >= need, (u["Service"]["LimitNOFILE"], need)' \
+    "$templates/pgbouncer.ini" "$templates/pgbouncer.service.d-ostravel.conf" || fail "the PgBouncer template"
 extra=$(dpkg-deb -c "$DEB" | awk '{ print $6 }' | grep -Ei 'test|bench|demo|seed|bin/[^o]' || true)
 [[ -z "$extra" ]] || fail "files of the tests, the demonstration or other programs in the package: $extra"
 page="$ROOT/usr/share/man/man8/ostravel-server.8.gz"

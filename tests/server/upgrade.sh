@@ -198,6 +198,14 @@ expect_equal "the lookups read the first release's rows" "F11,F12|11,12|11,12" \
                             (select string_agg(numlocaliz::text, ',' order by numlocaliz) from localizacao where numlocaliz < 100),
                             (select string_agg(numcela::text, ',' order by numcela) from cela)")"
 
+# What a login could take from the whole cluster is refused in the upgraded database as in a fresh
+# one (server_shared_resources has every function).
+for call in "pg_advisory_lock_shared(1, 2)" "pg_logical_emit_message(false, 'x', 'y')" "pg_notify('canal', 'y')"; do
+    expect_equal "the upgraded database refuses the login $call" \
+        "permission denied for function ${call%%(*}" \
+        "$(login_sql -c "select $call" 2>&1 | sed -n 's/^.*ERROR:  //p')"
+done
+
 # ---- the training database gets roles of its own ----
 # Upgraded without new roles it would stay tied to production: refused, naming production.
 rc=0

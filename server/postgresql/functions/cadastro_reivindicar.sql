@@ -30,6 +30,7 @@ BEGIN
                    'O que o cadastro registra (o tipo e a chave) é obrigatório.', 'tipo');
     PERFORM copia_sincrona();
     v_registro := cadastro_registro(id, tipo, chave);
+    PERFORM um_cadastro_por_transacao(id);
     IF NOT pg_try_advisory_xact_lock(cadastro_chave(id, 2), cadastro_chave(id, 3))
        AND NOT EXISTS (SELECT 1 FROM pg_locks l
                         WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 1

@@ -27,6 +27,7 @@ BEGIN
     PERFORM recusa(v_texto !~* '^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$',
                    '22P02', format('O identificador do cadastro ''%s'' não é válido.', v_texto), NULL);
     v_id := v_texto::uuid;
+    PERFORM um_cadastro_por_transacao(v_id);
     PERFORM recusa(NOT pg_try_advisory_xact_lock(cadastro_chave(v_id, 2), cadastro_chave(v_id, 3)),
                    '55P03', format('O cadastro %s está em uso por outra conexão: nada foi gravado.',
                                    v_id), NULL);
