@@ -16,9 +16,10 @@ bool Says(const QString& message, std::initializer_list<const char16_t*> words) 
 ErrorKind Classify(const QString& state, const QString& message, Origin origin) {
     const QString cls = state.left(2);
     // The classes of a failure that is no refusal: the connection (08), the server's operator
-    // (57), the driver (HY), the server's internals (XX), none at all.
-    const bool noRefusal =
-        cls.isEmpty() || cls == u"08" || cls == u"57" || cls == u"HY" || cls == u"XX";
+    // (57), the driver (HY), the server's internals (XX), none at all, and a warning (01) that
+    // the engine does not take for a success (a commit's: Odbc.cpp).
+    const bool noRefusal = cls.isEmpty() || cls == u"08" || cls == u"57" || cls == u"HY" ||
+                           cls == u"XX" || cls == u"01";
     // The server's statement limit and the driver's limits say so by SQLSTATE; a connect's limit
     // (libpq's, in the server's language), and on an open connection a pooler's query limit
     // ("query_timeout"), in words.

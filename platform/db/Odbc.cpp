@@ -235,8 +235,25 @@ void Connection::SetAutoCommit(bool on) {
 }
 
 void Connection::EndTransaction(bool commit) {
-    Check(SQLEndTran(SQL_HANDLE_DBC, handles_->dbc, commit ? SQL_COMMIT : SQL_ROLLBACK),
-          SQL_HANDLE_DBC, handles_->dbc);
+    if (!commit) {
+        Check(SQLEndTran(SQL_HANDLE_DBC, handles_->dbc, SQL_ROLLBACK), SQL_HANDLE_DBC,
+              handles_->dbc);
+        return;
+    }
+    // The commit is a statement of its own, not SQLEndTran: PostgreSQL answers a commit whose
+    // wait for its synchronous copy was cancelled (pg_cancel_backend) as a success with the
+    // WARNING "canceling wait for synchronous replication ... the transaction has already
+    // committed locally, but might not have been replicated" (SQLSTATE 01000), which psqlODBC's
+    // SQLEndTran drops (it returns SQL_SUCCESS) and a statement hands on as
+    // SQL_SUCCESS_WITH_INFO. A commit answered with a warning did not do all it says: its
+    // outcome is as much in doubt as a commit without an answer (engine::ErrorKind::InDoubt).
+    StatementHandle h;
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, handles_->dbc, h.out()), SQL_HANDLE_DBC, handles_->dbc);
+    std::u16string sql = u"COMMIT";
+    const SQLRETURN rc = SQLExecDirectW(h, WideText(sql), SQL_NTS);
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        throw DiagnosticsError(SQL_HANDLE_STMT, h);
+    Check(rc, SQL_HANDLE_STMT, h);
 }
 
 bool Connection::Dead() const {

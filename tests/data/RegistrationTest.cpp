@@ -306,6 +306,43 @@ TEST_F(Registration, WithoutItsSynchronousCopyNothingIsReportedStoredWhateverThe
     }
 }
 
+// A commit that waits for its synchronous copy and whose wait is cancelled (pg_cancel_backend:
+// an operator, a tool) returns to the client with only a warning ("canceling wait for
+// synchronous replication ... the transaction has already committed locally, but might not have
+// been replicated"): the registration is in doubt, never reported stored, and its resolution
+// finds the row without its copy, so the outcome is not known. Once the standby is back the same
+// click is refused as existing, and the row is there.
+TEST_F(Registration, ACommitWhoseWaitForItsCopyWasCancelledIsNotReportedStored) {
+    UseSettings(2);
+    const int number = UniqueNumber();
+    {
+        const StandbyGone gone;
+        int cancelled = 0;
+        const auto cancel = [&] {
+            if (!cancelled && (cancelled = WaitingBackend(true)))
+                AdminScalar(u"select pg_cancel_backend(?::int)"_qs, {QString::number(cancelled)});
+            return false;
+        };
+        try {
+            Register(number, PollingWait(cancel));
+            ADD_FAILURE() << "reported stored without its copy";
+        } catch (const ERegistrationOutcome& e) {
+            EXPECT_EQ(e.What(), ERegistrationOutcome::Found::Unconfirmed)
+                << e.Message().toStdString();
+        }
+        EXPECT_NE(cancelled, 0) << "the commit never waited for its copy";
+        EXPECT_EQ(StoredLocations(number), 1); // on this server alone
+    }
+    UseSettings(60);
+    try {
+        Register(number);
+        ADD_FAILURE() << "stored twice";
+    } catch (const EDBEngineError& e) {
+        EXPECT_EQ(registration::ClerkReason(e),
+                  u"Já existe uma localização com o número %1."_qs.arg(number));
+    }
+}
+
 // Another session of the shared login that knows a live registration id (copied from
 // pg_stat_activity where psqlODBC writes the values into the statement's text, or leaked any
 // other way) and uses it while the victim's call is held in the server: nothing it does makes

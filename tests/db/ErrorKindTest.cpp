@@ -60,6 +60,12 @@ TEST(ErrorKind, EachDiagnosticHasOneKindAndTheCallsDoubtFollowsIt) {
         {u"HY000", u"The ODBC driver reported an error without a message", Origin::Statement,
          ErrorKind::InDoubt, true},
         {u"XX000", u"ERROR: internal error", Origin::Statement, ErrorKind::InDoubt, true},
+        // A commit answered with a warning: its wait for the synchronous copy was cancelled.
+        {u"01000",
+         u"WARNING: canceling wait for synchronous replication due to user request\nDETAIL: The "
+         u"transaction has already committed locally, but might not have been replicated to the "
+         u"standby.",
+         Origin::Statement, ErrorKind::InDoubt, true},
         {u"", u"The ODBC driver reported an error without a message", Origin::Statement,
          ErrorKind::InDoubt, true},
     };
