@@ -8,7 +8,8 @@
 -- of the application. Both are roles without login of this database alone; they default to
 -- DB_owner and DB_app. An upgrade keeps the roles the installation has.
 --
--- Order: schema.sql and tables/ (a fresh install) or the steps of upgrade/ (an upgrade), then on
+-- Order: schema.sql, the identifiers' rule (functions/identificador.sql, which the tables'
+-- constraints call) and tables/ (a fresh install) or the steps of upgrade/ (an upgrade), then on
 -- both paths functions/, grants.sql, database.sql, shared_resources.sql and the version record,
 -- then roles.sql for app_role.
 \set ON_ERROR_STOP on
@@ -79,6 +80,9 @@ SELECT current_setting('ostravel_instalar.dono') AS owner_role,
   \ir schema.sql
   SET ROLE :"owner_role";
   SET search_path = ostravel, pg_temp;
+  -- The rule of identifiers, which the tables' constraints call.
+  \ir functions/categoria_unicode.sql
+  \ir functions/identificador.sql
   \ir tables/versao_historico.sql
   \ir tables/cadastro.sql
   \ir tables/localizacao.sql
@@ -109,7 +113,8 @@ SELECT NOT :'em_dia'::boolean OR :'mover'::boolean AS aplicar \gset
   SET search_path = ostravel, pg_temp;
   \ir functions/recusa.sql
   \ir functions/texto_para_inteiro.sql
-  \ir functions/tem_caractere_invisivel.sql
+  \ir functions/categoria_unicode.sql
+  \ir functions/identificador.sql
   \ir functions/versao.sql
   \ir functions/cadastro_chave.sql
   \ir functions/cadastro_registro.sql

@@ -115,28 +115,39 @@ done <<CASES
 23514|O grau de periculosidade deve ser de 1 a 4.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 0)
 23514|O grau de periculosidade deve ser de 1 a 4.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 5)
 23514|O grau de periculosidade deve ser de 1 a 4.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 -2147483648)
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u00A0', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u200B', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u2003x', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\nx', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\tx', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u00ADx', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u202Ex', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\uFEFFx', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u3000x', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\x7Fx', 'Nome $L', 'abc')
-23514|O login do usuário não pode conter caracteres invisíveis nem espaços especiais.|select splogin(E'w$L\\u0085x', 'Nome $L', 'abc')
-23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "$D4'||chr(160)||'" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
-23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "G'||chr(8203)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
-23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "G'||chr(8195)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
-23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "G'||chr(10)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
-23514|O RG do detento não pode conter caracteres invisíveis nem espaços especiais.|$(detento "G'||chr(9)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O login do usuário não pode conter o caractere U+00A0 (espaço especial).|select splogin(E'w$L\\u00A0', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+200B (caractere de formatação, que não se vê).|select splogin(E'w$L\\u200B', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+2003 (espaço especial).|select splogin(E'w$L\\u2003x', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+000A (caractere de controle).|select splogin(E'w$L\\nx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+0009 (caractere de controle).|select splogin(E'w$L\\tx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+00AD (caractere de formatação, que não se vê).|select splogin(E'w$L\\u00ADx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+202E (caractere de formatação, que não se vê).|select splogin(E'w$L\\u202Ex', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+FEFF (caractere de formatação, que não se vê).|select splogin(E'w$L\\uFEFFx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+3000 (espaço especial).|select splogin(E'w$L\\u3000x', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+007F (caractere de controle).|select splogin(E'w$L\\x7Fx', 'Nome $L', 'abc')
+23514|O login do usuário não pode conter o caractere U+0085 (caractere de controle).|select splogin(E'w$L\\u0085x', 'Nome $L', 'abc')
+23514|O RG do detento não pode conter o caractere U+00A0 (espaço especial).|$(detento "$D4'||chr(160)||'" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode conter o caractere U+200B (caractere de formatação, que não se vê).|$(detento "G'||chr(8203)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode conter o caractere U+2003 (espaço especial).|$(detento "G'||chr(8195)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode conter o caractere U+000A (caractere de controle).|$(detento "G'||chr(10)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
+23514|O RG do detento não pode conter o caractere U+0009 (caractere de controle).|$(detento "G'||chr(9)||'$((C % 10000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C")
 23514|O peso do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" "'NaN'")
 23514|O peso do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" "'Infinity'")
-23514|O peso do detento não pode ser negativo.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" -0.5)
+23514|O peso do detento deve ser de 1 a 650 kg.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" -0.5)
 23514|A altura do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 "'-Infinity'")
 23514|A altura do detento deve ser um número finito.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 "'NaN'")
-23514|A altura do detento não pode ser negativa.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 -1.7)
+23514|A altura do detento deve ser de 0,30 a 2,80 m.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 -1.7)
+23514|O peso do detento deve ser de 1 a 650 kg.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 1e300)
+23514|O peso do detento deve ser de 1 a 650 kg.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 0.99)
+23514|O peso do detento deve ser de 1 a 650 kg.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 650.01)
+23514|O peso do detento deve ser de 1 a 650 kg.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70500)
+23514|A altura do detento deve ser de 0,30 a 2,80 m.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1e6)
+23514|A altura do detento deve ser de 0,30 a 2,80 m.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 0.29)
+23514|A altura do detento deve ser de 0,30 a 2,80 m.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 2.81)
+23514|A altura do detento deve ser de 0,30 a 2,80 m.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 175)
+23514|A data de saída não pode ser posterior a 31/12/9999.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" "'294276-12-31'" T9 "$C")
+23514|A data de saída não pode ser posterior a 31/12/9999.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" "'10000-01-01'" T9 "$C")
+23502|O grau de periculosidade é obrigatório.|$(detento "$D2" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 NULL)
 CASES
 
 expect_equal "the refused calls stored nothing" "0" "$(admin_sql -c "$STORED")"
@@ -153,6 +164,23 @@ an entry 23 hours from now|$(detento "J$((C % 100000))" "$OK_BIRTH" "localtimest
 danger grade 1|$(detento "K$((C % 100000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 1)
 danger grade 4|$(detento "L$((C % 100000))" "$OK_BIRTH" "$OK_ENTRY" NULL T9 "$C" 70 1.7 4)
 CASES
+# The ends of the ranges a person's measures and the forms' dates have, in a cell of their own; a
+# weight and a height may be missing.
+C2=$(unique_number)
+admin_sql >/dev/null -c "insert into cela (numcela, capacidade, ehespecial, rgresponsavel, numlocaliz) values ($C2, 9, 'N', '$R', $L)"
+while IFS='|' read -r what rg exit weight height; do
+    expect_equal "accepted: $what" "" "$(app_error <<<"$(detento "$rg$((C2 % 100000))" "$OK_BIRTH" "$OK_ENTRY" "$exit" T9 "$C2" "$weight" "$height")")"
+done <<CASES
+the lightest weight and the shortest height|M|NULL|1|0.3
+the heaviest weight and the tallest height|N|NULL|650|2.8
+the last second of 9999 as exit date|O|'9999-12-31 23:59:59'|70|1.7
+no weight nor height|P|NULL|NULL|NULL
+CASES
+expect_equal "the ends of the ranges are stored as sent" \
+    "M$((C2 % 100000))|1|0.3|-|N$((C2 % 100000))|650|2.8|-|O$((C2 % 100000))|70|1.7|9999-12-31 23:59:59|P$((C2 % 100000))|-|-|-" \
+    "$(admin_sql -c "select string_agg(concat_ws('|', rg, coalesce(peso::text, '-'), coalesce(altura::text, '-'),
+                                                 coalesce(dat_saida::text, '-')), '|' order by rg)
+                       from detento where numcela = $C2")"
 expect_equal "the accepted edges are stored as sent" \
     "H $((C % 10000))|1990-05-17 00:00:00|2|I$((C % 100000))|1900-01-01 00:00:00|2|J$((C % 100000))|1990-05-17 00:00:00|2|K$((C % 100000))|1990-05-17 00:00:00|1|L$((C % 100000))|1990-05-17 00:00:00|4|x$L ana" \
     "$(admin_sql -c "select string_agg(concat_ws('|', rg, dat_nasc, grau_periculosidade), '|' order by rg)

@@ -145,6 +145,15 @@ done <<'EOF'
 a location name of 101 characters|insert into ostravel.localizacao (numlocaliz, nome) values (90001, repeat('x', 101))|delete from ostravel.localizacao where numlocaliz = 90001|localizacao.nome
 a login with a no-break space|insert into ostravel.usuario (login, nome, senha_hash) values (E'ana\u00A0', 'Ana', '$2a$12$x')|delete from ostravel.usuario where login = E'ana\u00A0'|usuario.login
 an inmate born in 1899|update ostravel.detento set dat_nasc = '1899-12-31' where rg = 'D11'|update ostravel.detento set dat_nasc = '1980-02-03' where rg = 'D11'|detento.dat_nasc
+a login with a Hangul filler|insert into ostravel.usuario (login, nome, senha_hash) values (E'ana\u3164', 'Ana', '$2a$12$x')|delete from ostravel.usuario where login = E'ana\u3164'|usuario.login
+a login in form D|insert into ostravel.usuario (login, nome, senha_hash) values (E'ana\u0301', 'Ana', '$2a$12$x')|delete from ostravel.usuario where login = E'ana\u0301'|usuario.login
+a staff RG with a Cyrillic letter|insert into ostravel.funcionario (rg, nome) values (E'F\u0430', 'Ana')|delete from ostravel.funcionario where rg = E'F\u0430'|funcionario.rg
+an inmate's RG with a fullwidth letter|update ostravel.detento set rg = E'D\uFF41' where rg = 'D12'|update ostravel.detento set rg = 'D12' where rg = E'D\uFF41'|detento.rg
+an inmate without a danger grade|update ostravel.detento set grau_periculosidade = NULL where rg = 'D11'|update ostravel.detento set grau_periculosidade = 2 where rg = 'D11'|detento.grau_periculosidade
+an inmate weighing 1e300 kg|update ostravel.detento set peso = 1e300 where rg = 'D11'|update ostravel.detento set peso = 72.5 where rg = 'D11'|detento.peso
+an inmate 1e6 m tall|update ostravel.detento set altura = 1e6 where rg = 'D11'|update ostravel.detento set altura = 1.75 where rg = 'D11'|detento.altura
+an exit date in the year 10000|update ostravel.detento set dat_saida = '10000-01-01' where rg = 'D12'|update ostravel.detento set dat_saida = '2023-01-01' where rg = 'D12'|detento.dat_saida
+an exit date in the year 294276|update ostravel.detento set dat_saida = '294276-12-31' where rg = 'D12'|update ostravel.detento set dat_saida = '2023-01-01' where rg = 'D12'|detento.dat_saida
 EOF
 
 NBSP=$'\xc2\xa0'
@@ -155,7 +164,7 @@ own_sql ostravel -c "insert into ostravel.localizacao (numlocaliz, nome) select 
 rc=0
 out=$("$COMMAND" upgrade 2>&1) || rc=$?
 expect_equal "upgrade with rows breaking two rules: exit code and what it says" "1
-ostravel-server: upgrade failed, nothing changed: upgrade 1.0 -> 1.1: 11 row(s) of ostravel.localizacao break the new rule on column nome: at most 100 characters (numlocaliz '90001', '90002', '90003', '90004', '90005', '90006', '90007', '90008', '90009', '90010' and 1 more); 1 row(s) of ostravel.usuario break the new rule on column login: no control or format character nor a blank other than the plain space (login 'ana$NBSP'); Correct those rows, then run the upgrade again; nothing was changed." "$rc
+ostravel-server: upgrade failed, nothing changed: upgrade 1.0 -> 1.1: 11 row(s) of ostravel.localizacao break the new rule on column nome: at most 100 characters (numlocaliz '90001', '90002', '90003', '90004', '90005', '90006', '90007', '90008', '90009', '90010' and 1 more); 1 row(s) of ostravel.usuario break the new rule on column login: Latin letters, digits, the plain space, '.', '-' and '_', in normalisation form C (login 'ana$NBSP'); Correct those rows, then run the upgrade again; nothing was changed." "$rc
 $out"
 own_sql ostravel -c "delete from ostravel.localizacao where numlocaliz > 90000" -c "delete from ostravel.usuario where login = E'ana\u00A0'" >/dev/null
 

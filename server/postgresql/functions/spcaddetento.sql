@@ -1,10 +1,12 @@
 -- Registers an inmate and links it to the psychological record that spcadfichapsico registered
 -- just before in this transaction; the record's one-time key is used up, so one record links to one
 -- inmate only. The name arrives as a string although declared as a long text: text takes both.
--- dat_saidap may be NULL (an inmate on remand has no release date). Refused as impossible: an RG
--- with a blank at either end or a character that does not show, a date that is not finite, a
+-- dat_saidap may be NULL (an inmate on remand has no release date). Every text is taken in
+-- normalisation form C. Refused as impossible: an RG with a blank at either end or a character
+-- that is not an identifier's (identificador.sql), a date that is not finite or after 9999, a
 -- birth before 1900, after the entry or in the future, an entry more than a day ahead, a weight
--- or height that is negative, infinite or not a number, a danger grade outside 1 to 4.
+-- outside 1 to 650 kg or a height outside 0.3 to 2.8 m (either may be missing), no danger grade
+-- or one outside 1 to 4.
 CREATE OR REPLACE FUNCTION spcaddetento(rgp varchar, nomep text, vulgop varchar, sexop varchar,
                                         dat_nascp timestamp, naturalidadep varchar,
                                         nome_paip varchar, nome_maep varchar,
@@ -25,9 +27,27 @@ DECLARE
     v_campo    text;
     v_id       integer;
     v_medida   text;
-    v_duplicado text := format('Já existe um detento com o RG ''%s''.', rgp);
+    v_duplicado text;
     v_cadastro uuid;
 BEGIN
+    -- The texts in form C, before any rule: the RG 'aná' is one, however its accent was typed.
+    rgp := normalize(rgp, NFC);
+    nomep := normalize(nomep, NFC);
+    vulgop := normalize(vulgop, NFC);
+    sexop := normalize(sexop, NFC);
+    naturalidadep := normalize(naturalidadep, NFC);
+    nome_paip := normalize(nome_paip, NFC);
+    nome_maep := normalize(nome_maep, NFC);
+    responsavelp := normalize(responsavelp, NFC);
+    condenacaop := normalize(condenacaop, NFC);
+    corp := normalize(corp, NFC);
+    tatuagemp := normalize(tatuagemp, NFC);
+    olhosp := normalize(olhosp, NFC);
+    cabelosp := normalize(cabelosp, NFC);
+    ultocupacaop := normalize(ultocupacaop, NFC);
+    sinalcaracp := normalize(sinalcaracp, NFC);
+    deficienciap := normalize(deficienciap, NFC);
+    v_duplicado := format('Já existe um detento com o RG ''%s''.', rgp);
     PERFORM recusa(coalesce(btrim(rgp) = '', true), '23502', 'O RG do detento é obrigatório.', 'rgp');
     PERFORM recusa(nomep IS NULL, '23502', 'O nome do detento é obrigatório.', 'nomep');
     SELECT format('%s deve ter no máximo %s caracteres.', campo, maximo), parametro
@@ -53,9 +73,8 @@ BEGIN
     PERFORM recusa(v_longo IS NOT NULL, '22001', v_longo, v_campo);
     PERFORM recusa(rgp ~ '^[[:space:]]|[[:space:]]$', '23514',
                    'O RG do detento não pode começar nem terminar com espaços.', 'rgp');
-    PERFORM recusa(tem_caractere_invisivel(rgp), '23514',
-                   'O RG do detento não pode conter caracteres invisíveis nem espaços especiais.',
-                   'rgp');
+    PERFORM recusa(caractere_recusado(rgp) IS NOT NULL, '23514',
+                   format('O RG do detento não pode conter %s.', caractere_recusado(rgp)), 'rgp');
     PERFORM recusa(dat_nascp IS NULL, '23502', 'A data de nascimento é obrigatória.', 'dat_nascp');
     PERFORM recusa(dat_entradap IS NULL, '23502', 'A data de entrada é obrigatória.', 'dat_entradap');
     SELECT format('%s deve ser uma data do calendário.', campo), parametro INTO v_medida, v_campo
@@ -75,16 +94,22 @@ BEGIN
                    'A data de nascimento não pode ser posterior à data de entrada.', 'dat_nascp');
     PERFORM recusa(coalesce(dat_saidap < dat_entradap, false), '23514',
                    'A data de saída não pode ser anterior à data de entrada.', 'dat_saidap');
+    PERFORM recusa(coalesce(dat_saidap >= '10000-01-01', false), '23514',
+                   'A data de saída não pode ser posterior a 31/12/9999.', 'dat_saidap');
+    -- What a person can weigh and measure: the heaviest weighed about 635 kg, the tallest
+    -- measured 2.72 m; a height typed in centimetres (175) or a weight in grams is refused.
     SELECT CASE WHEN valor IN ('NaN', 'Infinity', '-Infinity')
                 THEN format('%s deve ser um número finito.', campo)
-                ELSE format('%s não pode ser %s.', campo, negativo) END, parametro
+                ELSE format('%s deve ser de %s.', campo, faixa) END, parametro
       INTO v_medida, v_campo
-      FROM (VALUES (pesop, 'O peso do detento', 'negativo', 'pesop'),
-                   (alturap, 'A altura do detento', 'negativa', 'alturap'))
-           AS m (valor, campo, negativo, parametro)
-     WHERE valor IN ('NaN', 'Infinity', '-Infinity') OR valor < 0
+      FROM (VALUES (pesop, 1, 650, 'O peso do detento', '1 a 650 kg', 'pesop'),
+                   (alturap, 0.3, 2.8, 'A altura do detento', '0,30 a 2,80 m', 'alturap'))
+           AS m (valor, minimo, maximo, campo, faixa, parametro)
+     WHERE valor NOT BETWEEN minimo AND maximo
      LIMIT 1;
     PERFORM recusa(v_medida IS NOT NULL, '23514', v_medida, v_campo);
+    PERFORM recusa(graupericulosidadep IS NULL, '23502', 'O grau de periculosidade é obrigatório.',
+                   'graupericulosidadep');
     PERFORM recusa(graupericulosidadep NOT BETWEEN 1 AND 4, '23514',
                    'O grau de periculosidade deve ser de 1 a 4.', 'graupericulosidadep');
     PERFORM recusa(NOT EXISTS (SELECT 1 FROM cela c WHERE c.numcela = numcelap), '23503',

@@ -16,6 +16,11 @@ DECLARE
     v_longo text;
     v_campo text;
 BEGIN
+    -- The texts in normalisation form C, as every text the registrations store.
+    escolaridadep := normalize(escolaridadep, NFC);
+    estadocivilp := normalize(estadocivilp, NFC);
+    obs_medicasp := normalize(obs_medicasp, NFC);
+    relacsp := normalize(relacsp, NFC);
     SELECT format('%s no máximo %s caracteres.', campo, maximo), parametro INTO v_longo, v_campo
       FROM (VALUES (escolaridadep, 50, 'A escolaridade deve ter', 'escolaridadep'),
                    (estadocivilp, 50, 'O estado civil deve ter', 'estadocivilp'),

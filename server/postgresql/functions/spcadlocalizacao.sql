@@ -8,6 +8,7 @@ DECLARE
     v_duplicada text := format('Já existe uma localização com o número %s.', numlocalizp);
     v_id        uuid;
 BEGIN
+    nomelocalizp := normalize(nomelocalizp, NFC); -- a name is kept in normalisation form C
     PERFORM recusa(numlocalizp IS NULL, '23502', 'O número da localização é obrigatório.',
                    'numlocalizp');
     PERFORM recusa(numlocalizp < 0, '23514', 'O número da localização não pode ser negativo.',

@@ -10,6 +10,7 @@ DECLARE
     v_duplicado text    := format('Já existe um setor com o número %s.', numsetorp);
     v_id        uuid;
 BEGIN
+    nomep := normalize(nomep, NFC); -- a name is kept in normalisation form C
     PERFORM recusa(numsetorp IS NULL, '23502', 'O número do setor é obrigatório.', 'numsetorp');
     PERFORM recusa(numsetorp < 0, '23514', 'O número do setor não pode ser negativo.',
                    'numsetorp');

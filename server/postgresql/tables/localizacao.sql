@@ -2,7 +2,7 @@
 CREATE TABLE localizacao (
     numlocaliz     integer     PRIMARY KEY
                                CONSTRAINT localizacao_numero_nao_negativo CHECK (numlocaliz >= 0),
-    nome           varchar(100) NOT NULL,
+    nome           varchar(100) NOT NULL CONSTRAINT localizacao_nome_nfc CHECK (nome IS NFC NORMALIZED),
     -- Filled by the server: when, and by which login (session_user, not the functions' owner).
     cadastrado_em  timestamptz NOT NULL DEFAULT now(),
     cadastrado_por text        NOT NULL DEFAULT session_user,

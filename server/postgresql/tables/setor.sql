@@ -1,7 +1,7 @@
 -- Sectors, each within one location.
 CREATE TABLE setor (
     numsetor       integer     PRIMARY KEY CONSTRAINT setor_numero_nao_negativo CHECK (numsetor >= 0),
-    nome           varchar(100) NOT NULL,
+    nome           varchar(100) NOT NULL CONSTRAINT setor_nome_nfc CHECK (nome IS NFC NORMALIZED),
     numlocaliz     integer     NOT NULL REFERENCES localizacao (numlocaliz),
     cadastrado_em  timestamptz NOT NULL DEFAULT now(),
     cadastrado_por text        NOT NULL DEFAULT session_user,

@@ -62,9 +62,25 @@ CREATE CONSTRAINT TRIGGER cadastro_gravado AFTER INSERT ON detento
     DEFERRABLE INITIALLY DEFERRED FOR EACH ROW WHEN (NEW.id_cadastro IS NOT NULL)
     EXECUTE FUNCTION cadastro_gravar('detento', 'rg');
 
--- Rules on what the registrations store: text lengths of the forms' fields, logins and RGs without
--- invisible characters, finite dates from 1900 on, the danger grade of the form, no record
--- committed without its inmate, a connection limit for every login. Rows of 1.0 that break new
+-- The rule of identifiers (functions/identificador.sql), which the checks and constraints below
+-- call; install.sql runs the two files again with the other functions.
+\ir ../functions/categoria_unicode.sql
+\ir ../functions/identificador.sql
+
+-- Names are kept in normalisation form C (a name that looks the same is the same text): the
+-- names of 1.0 that are in another form are put in form C, which changes no letter.
+UPDATE localizacao SET nome = normalize(nome, NFC) WHERE nome IS NOT NFC NORMALIZED;
+UPDATE setor SET nome = normalize(nome, NFC) WHERE nome IS NOT NFC NORMALIZED;
+UPDATE funcionario SET nome = normalize(nome, NFC) WHERE nome IS NOT NFC NORMALIZED;
+UPDATE usuario SET nome = normalize(nome, NFC) WHERE nome IS NOT NFC NORMALIZED;
+UPDATE detento SET nome = normalize(nome, NFC), nome_pai = normalize(nome_pai, NFC),
+                   nome_mae = normalize(nome_mae, NFC)
+ WHERE nome IS NOT NFC NORMALIZED OR nome_pai IS NOT NFC NORMALIZED OR nome_mae IS NOT NFC NORMALIZED;
+
+-- Rules on what the registrations store: text lengths of the forms' fields, logins and RGs of
+-- Latin letters, digits and a few marks in form C, finite dates from 1900 to 9999, the danger
+-- grade of the form, a weight and a height a person can have, no record committed without its
+-- inmate, a connection limit for every login. Rows of 1.0 that break new
 -- rules stop the upgrade, every rule broken named with its table, its column and up to ten keys
 -- of its rows, in one run, and nothing is changed.
 DO $$
@@ -80,12 +96,12 @@ BEGIN
              'char_length(nome) > 100'),
             ('setor', 'numsetor', 'nome', 'at most 100 characters',
              'char_length(nome) > 100'),
-            ('usuario', 'login', 'login', 'no control or format character nor a blank other than the plain space',
-             'login ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
-            ('funcionario', 'rg', 'rg', 'no control or format character nor a blank other than the plain space',
-             'rg ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
-            ('detento', 'rg', 'rg', 'no control or format character nor a blank other than the plain space',
-             'rg ~ ' || quote_literal('[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]')),
+            ('usuario', 'login', 'login', 'Latin letters, digits, the plain space, ''.'', ''-'' and ''_'', in normalisation form C',
+             'ostravel.caractere_recusado(login) IS NOT NULL'),
+            ('funcionario', 'rg', 'rg', 'Latin letters, digits, the plain space, ''.'', ''-'' and ''_'', in normalisation form C',
+             'ostravel.caractere_recusado(rg) IS NOT NULL'),
+            ('detento', 'rg', 'rg', 'Latin letters, digits, the plain space, ''.'', ''-'' and ''_'', in normalisation form C',
+             'ostravel.caractere_recusado(rg) IS NOT NULL'),
             ('detento', 'rg', 'sexo', 'at most 50 characters',
              'char_length(sexo) > 50'),
             ('detento', 'rg', 'cor', 'at most 50 characters',
@@ -95,13 +111,17 @@ BEGIN
             ('detento', 'rg', 'cabelos', 'at most 101 characters',
              'char_length(cabelos) > 101'),
             ('detento', 'rg', 'grau_periculosidade', 'a danger grade from 1 to 4',
-             'grau_periculosidade NOT BETWEEN 1 AND 4'),
-            ('detento', 'rg', 'dat_nasc', 'a date of the calendar, from 1900-01-01 on',
-             'NOT isfinite(dat_nasc) OR dat_nasc < ''1900-01-01'''),
-            ('detento', 'rg', 'dat_entrada', 'a date of the calendar',
-             'NOT isfinite(dat_entrada)'),
-            ('detento', 'rg', 'dat_saida', 'a date of the calendar',
-             'NOT isfinite(dat_saida)'),
+             'grau_periculosidade IS NULL OR grau_periculosidade NOT BETWEEN 1 AND 4'),
+            ('detento', 'rg', 'peso', 'a weight from 1 to 650 kg',
+             'peso NOT BETWEEN 1 AND 650'),
+            ('detento', 'rg', 'altura', 'a height from 0.3 to 2.8 m',
+             'altura NOT BETWEEN 0.3 AND 2.8'),
+            ('detento', 'rg', 'dat_nasc', 'a date of the calendar, from 1900-01-01 to 9999-12-31',
+             'NOT isfinite(dat_nasc) OR dat_nasc < ''1900-01-01'' OR dat_nasc >= ''10000-01-01'''),
+            ('detento', 'rg', 'dat_entrada', 'a date of the calendar, up to 9999-12-31',
+             'NOT isfinite(dat_entrada) OR dat_entrada >= ''10000-01-01'''),
+            ('detento', 'rg', 'dat_saida', 'a date of the calendar, up to 9999-12-31',
+             'NOT isfinite(dat_saida) OR dat_saida >= ''10000-01-01'''),
             ('ficha_psico', 'idficha', 'escolaridade', 'at most 50 characters',
              'char_length(escolaridade) > 50'),
             ('ficha_psico', 'idficha', 'estado_civil', 'at most 50 characters',
@@ -130,13 +150,16 @@ $$;
 
 ALTER TABLE ostravel.localizacao ALTER COLUMN nome TYPE varchar(100);
 ALTER TABLE ostravel.setor ALTER COLUMN nome TYPE varchar(100);
-ALTER TABLE ostravel.usuario ADD CONSTRAINT usuario_login_visivel
-    CHECK (login !~ '[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]');
-ALTER TABLE ostravel.funcionario ADD CONSTRAINT funcionario_rg_visivel
-    CHECK (rg !~ '[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]');
+ALTER TABLE ostravel.localizacao ADD CONSTRAINT localizacao_nome_nfc CHECK (nome IS NFC NORMALIZED);
+ALTER TABLE ostravel.setor ADD CONSTRAINT setor_nome_nfc CHECK (nome IS NFC NORMALIZED);
+ALTER TABLE ostravel.usuario
+    ADD CONSTRAINT usuario_login_legivel CHECK (caractere_recusado(login) IS NULL),
+    ADD CONSTRAINT usuario_nome_nfc CHECK (nome IS NFC NORMALIZED);
+ALTER TABLE ostravel.funcionario
+    ADD CONSTRAINT funcionario_rg_legivel CHECK (caractere_recusado(rg) IS NULL),
+    ADD CONSTRAINT funcionario_nome_nfc CHECK (nome IS NFC NORMALIZED);
 ALTER TABLE ostravel.detento
-    ADD CONSTRAINT detento_rg_visivel
-        CHECK (rg !~ '[\u0001-\u001F\u007F-\u00A0\u00AD\u1680\u180E\u2000-\u200F\u2028-\u202F\u205F-\u206F\u3000\uFEFF]'),
+    ADD CONSTRAINT detento_rg_legivel CHECK (caractere_recusado(rg) IS NULL),
     ALTER COLUMN sexo TYPE varchar(50),
     ALTER COLUMN cor TYPE varchar(50),
     ALTER COLUMN olhos TYPE varchar(50),
@@ -144,7 +167,16 @@ ALTER TABLE ostravel.detento
     ADD CONSTRAINT detento_grau_de_1_a_4 CHECK (grau_periculosidade BETWEEN 1 AND 4),
     ADD CONSTRAINT detento_datas_finitas
         CHECK (isfinite(dat_nasc) AND isfinite(dat_entrada) AND isfinite(coalesce(dat_saida, dat_entrada))),
-    ADD CONSTRAINT detento_nascimento_desde_1900 CHECK (dat_nasc >= '1900-01-01');
+    ADD CONSTRAINT detento_nascimento_desde_1900 CHECK (dat_nasc >= '1900-01-01'),
+    DROP CONSTRAINT detento_peso_possivel,
+    ADD CONSTRAINT detento_peso_possivel CHECK (peso BETWEEN 1 AND 650),
+    DROP CONSTRAINT detento_altura_possivel,
+    ADD CONSTRAINT detento_altura_possivel CHECK (altura BETWEEN 0.3 AND 2.8),
+    ALTER COLUMN grau_periculosidade SET NOT NULL,
+    ADD CONSTRAINT detento_datas_ate_9999
+        CHECK (dat_nasc < '10000-01-01' AND dat_entrada < '10000-01-01' AND dat_saida < '10000-01-01'),
+    ADD CONSTRAINT detento_nomes_nfc
+        CHECK (nome IS NFC NORMALIZED AND nome_pai IS NFC NORMALIZED AND nome_mae IS NFC NORMALIZED);
 ALTER TABLE ostravel.ficha_psico
     ALTER COLUMN escolaridade TYPE varchar(50),
     ALTER COLUMN estado_civil TYPE varchar(50),
