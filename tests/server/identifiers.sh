@@ -137,6 +137,21 @@ sys.stdout.write("".join(unicodedata.category(chr(c)) for c in range(0x110000)) 
 cmp -s "$TEST_TMP/server-categories" "$TEST_TMP/python-categories" &&
     pass "the server's category of every code point is Python's" ||
     fail "the server's categories differ from Python's: $(cmp "$TEST_TMP/server-categories" "$TEST_TMP/python-categories")"
+# The characters an identifier may hold: the server's and load-staff's are the same code points.
+admin_sql -c "select string_agg(c::text, ',' order by c) from generate_series(1, 1114111) c
+               where c not between 55296 and 57343 and ostravel.caractere_de_identificador(chr(c))" \
+    >"$TEST_TMP/server-accepted"
+python3 - "$SRC/server/ostravel-server" >"$TEST_TMP/command-accepted" <<'PY'
+import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("ostravel_server", sys.argv[1])
+command = importlib.util.module_from_spec(importlib.util.spec_from_loader("ostravel_server", loader))
+loader.exec_module(command)
+print(",".join(str(c) for c in range(1, 0x110000)
+               if not 0xD800 <= c <= 0xDFFF and command.identifier_character(chr(c))))
+PY
+cmp -s "$TEST_TMP/server-accepted" "$TEST_TMP/command-accepted" &&
+    pass "load-staff takes in an RG the characters the server takes ($(tr ',' '\n' <"$TEST_TMP/server-accepted" | wc -l) code points)" ||
+    fail "load-staff and the server differ on the characters of an identifier"
 "$SRC/scripts/unicode-categories" "$TEST_TMP/categoria_unicode.sql"
 cmp -s "$TEST_TMP/categoria_unicode.sql" "$SRC/server/postgresql/functions/categoria_unicode.sql" &&
     pass "functions/categoria_unicode.sql is what scripts/unicode-categories writes" ||

@@ -65,6 +65,14 @@ expect_equal "each column read from its header: names and roles where they belon
 4815162|Mariana Albuquerque Souto|Agente penitenciária
 9071133|Ana Cecília Viana|Psicóloga chefe' "$(staff)"
 
+# Names and RGs are stored in normalisation form C, however their accents were typed.
+printf 'RG;Nome;Cargo\nE\xcc\x812;Jose\xcc\x81 Ma\xcc\x81rio;Te\xcc\x81cnico\n' >"$TEST_TMP/v5.csv"
+expect_equal "a file with combining accents: what it did" \
+    "$(loaded "$TEST_TMP/v5.csv" 1 1 0 0)" "$(load "$TEST_TMP/v5.csv")"
+expect_equal "stored in form C" "É2|José Mário|Técnico|t" \
+    "$(admin_sql -d "service=admin dbname=$DB" -F '|' -c "select rg, nome, cargo, rg || nome || cargo is nfc normalized from funcionario where rg = 'É2'")"
+admin_sql -d "service=admin dbname=$DB" -c "delete from funcionario where rg = 'É2'" >/dev/null
+
 # ---- bad lines: the load stops at the first, naming it, and stores nothing ----
 before=$(staff)
 long() { printf "%${1}s" '' | tr ' ' "$2"; }
@@ -78,7 +86,15 @@ empty RG|;Sem RG;Agente|the RG is empty
 RG with a blank at its start| 5550002;Espaço;Agente|the RG ' 5550002' has blanks at its start or end
 RG with a blank at its end|5550002 ;Espaço;Agente|the RG '5550002 ' has blanks at its start or end
 RG with a no-break space at its end|5550002\xc2\xa0;Espaço;Agente|the RG '5550002\xc2\xa0' has blanks at its start or end
-RG with a zero-width space inside|555\xe2\x80\x8b0002;Espaço;Agente|the RG '555\xe2\x80\x8b0002' holds a blank or a character that does not print
+RG with a zero-width space inside|555\xe2\x80\x8b0002;Espaço;Agente|the RG '555\xe2\x80\x8b0002' holds the character U+200B (a format character, which does not show)
+RG F6 with a Hangul filler|F6\xe3\x85\xa4;Espaço;Agente|the RG 'F6\xe3\x85\xa4' holds the character U+3164 (of another script than Latin)
+RG with a Cyrillic letter|5550\xd0\xb0;Espaço;Agente|the RG '5550\xd0\xb0' holds the character U+0430 (of another script than Latin)
+RG with a fullwidth letter|5550\xef\xbd\x81;Espaço;Agente|the RG '5550\xef\xbd\x81' holds the character U+FF41 (a variant of 'a')
+RG with a direction mark|5550\xd8\x9c2;Espaço;Agente|the RG '5550\xd8\x9c2' holds the character U+061C (a format character, which does not show)
+RG with a combining grapheme joiner|5550\xcd\x8f2;Espaço;Agente|the RG '5550\xcd\x8f2' holds the character U+034F (a mark that combines with the character before it)
+RG with a slash|5550/2;Espaço;Agente|the RG '5550/2' holds the character U+002F (only Latin letters, digits, the plain space, '.', '-' and '_')
+a NUL in a name|5550002;Nova\x00 Pessoa;Agente|the control character U+0000, which no field takes
+an escape in an RG|555\x1b0002;Espaço;Agente|the control character U+001B, which no field takes
 RG given twice in the file|5550001;De Novo;Agente|the RG '5550001' is already on line 2
 too few columns|5550002;Só Nome|2 columns, 3 expected (as the header line names them)
 too many columns|5550002;Nome;Cargo;Extra|4 columns, 3 expected (as the header line names them)
@@ -107,6 +123,23 @@ a header with a column it does not know|RG;Nome;Setor\n1;Ana;Norte\n|:1: the hea
 a header naming the RG twice|RG;Nome;rg\n1;Ana;2\n|:1: the header line "RG;Nome;rg" names a column "rg" that is none of the RG, the name and the role, or names one twice; $EXPECTED
 a value under a column the header does not name|RG;Nome;Cargo;\n1;Ana;Agente;x\n|:2: a value in column 4, which the header line names not
 EOF
+# A NUL in the last field of the last line (no line break after it), a control character on a line
+# before other bad ones, and in the header line: each named with its line.
+while IFS='|' read -r what content reason; do
+    printf '%b' "$content" >"$TEST_TMP/bad.csv"
+    expect_equal "control character: $what" "ostravel-server: load-staff failed, nothing changed: $TEST_TMP/bad.csv:$reason
+exit 1" "$(load "$TEST_TMP/bad.csv")"
+done <<EOF
+a NUL in the last field of the last line|RG;Nome;Cargo\n5550001;Nova Pessoa;Agente\n7770001;Outra Pessoa;Agen\x00te|3: the control character U+0000, which no field takes
+a bell on line 2 before a bad line 3|RG;Nome;Cargo\n5550001;Nova\x07 Pessoa;Agente\n;Sem RG;Agente\n|2: the control character U+0007, which no field takes
+a bad line 2 before a NUL on line 3|RG;Nome;Cargo\n;Sem RG;Agente\n7770001;Outra\x00;Agente\n|2: the RG is empty
+a NUL in a quoted name, on the second of its lines|RG;Nome;Cargo\n5550001;"Nova\nPes\x00soa";Agente\n|3: the control character U+0000, which no field takes
+a NUL in the header line|RG;Nome;Cargo\x00\n5550001;Nova Pessoa;Agente\n|1: the control character U+0000, which no field takes
+EOF
+# An RG is one however its accent was typed: the same RG precomposed and decomposed is given twice.
+printf 'RG;Nome;Cargo\n\xc3\x891;Nova Pessoa;Agente\nE\xcc\x811;Outra Pessoa;Agente\n' >"$TEST_TMP/bad.csv"
+expect_equal "an RG precomposed, then decomposed" "ostravel-server: load-staff failed, nothing changed: $TEST_TMP/bad.csv:3: the RG 'É1' is already on line 2
+exit 1" "$(load "$TEST_TMP/bad.csv")"
 expect_equal "a file that is not there" "ostravel-server: load-staff failed, nothing changed: $TEST_TMP/none.csv: No such file or directory
 exit 1" "$(load "$TEST_TMP/none.csv")"
 expect_equal "still no row stored" "$before" "$(staff)"
