@@ -1,6 +1,7 @@
 #include "data/uDM.h"
 
 #include "data/ConnectionSettings.h"
+#include "data/Identifier.h"
 #include "data/PasswordHash.h"
 #include "data/Refusal.h"
 #include "data/RootCertificate.h"
@@ -25,9 +26,35 @@ struct ParamDecl {
     TFieldType type;
 };
 
+// A text goes in normalisation form C, as the server stores it (a letter typed with a combining
+// accent is the precomposed one); other values as assigned.
+TParam::Value InFormC(const TParam& p) {
+    if (const QString* text = std::get_if<QString>(&p.GetValue()))
+        return text->normalized(QString::NormalizationForm_C);
+    return p.GetValue();
+}
+
+// A login or an RG in form C, refused here as the server would refuse it by the identifiers'
+// rule, with its message: only where the server comes to that rule (a text that is not empty,
+// without a blank at either end, within its length).
+TParam::Value CheckedIdentifier(const TParam& p, const QString& field, qsizetype maxLength) {
+    const TParam::Value value = InFormC(p);
+    const QString* text = std::get_if<QString>(&value);
+    if (!text || text->isEmpty() || text->front().isSpace() || text->back().isSpace() ||
+        text->toUcs4().size() > maxLength)
+        return value;
+    const QString refused = identifier::RefusedCharacter(*text);
+    if (!refused.isEmpty()) {
+        const QString rule = u"%1 não pode conter %2."_qs.arg(field, refused);
+        throw registration::MakeRefusal(rule, QStringLiteral("23514"), rule, p.Name());
+    }
+    return value;
+}
+
 TStoredProc* NewProc(QObject* owner, const char* name, const char* procedure,
                      std::initializer_list<ParamDecl> params) {
     auto* sp = new TStoredProc(owner, QString::fromLatin1(name));
+    sp->ValueToSend = InFormC;
     sp->DatabaseName = kDatabaseName;
     sp->StoredProcName = QString::fromLatin1(procedure);
     for (const ParamDecl& p : params)
@@ -105,8 +132,12 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
     // the server to refuse it as missing; its length, which the server can no longer see, is
     // refused here with the server's rule and message.
     spCadLogin->ValueToSend = [](const TParam& p) -> TParam::Value {
+        if (p.Name() == u"LOGIN")
+            return CheckedIdentifier(p, u"O login do usuário"_qs, 50);
         const QString* text = std::get_if<QString>(&p.GetValue());
-        if (p.Name() != u"PASS" || !text || text->isEmpty())
+        if (p.Name() != u"PASS")
+            return InFormC(p);
+        if (!text || text->isEmpty())
             return p.GetValue();
         if (text->toUcs4().size() > kPasswordMaxLength) {
             const QString rule = QStringLiteral("A senha deve ter no máximo 8 caracteres.");
@@ -143,6 +174,9 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
                             {"SINALCARACP", ftString},
                             {"DEFICIENCIAP", ftString},
                             {"NUMCELAP", ftInteger}});
+    spCadDetento->ValueToSend = [](const TParam& p) {
+        return p.Name() == u"RGP" ? CheckedIdentifier(p, u"O RG do detento"_qs, 7) : InFormC(p);
+    };
     qinsereCela = NewQuery(this, "qinsereCela", "select numcela from cela");
     spCadFichaPsico = withFichaPsico ? NewProc(this, "spCadFichaPsico", "SPCADFICHAPSICO",
                                                {{"ESCOLARIDADEP", ftString},
