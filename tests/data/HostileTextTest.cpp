@@ -1,6 +1,7 @@
 // Hostile text through the data module, as a form hands it to the driver: every value is either
-// stored exactly as given or refused as an engine error that carries one of the server's own
-// Portuguese messages; nothing of it is ever run as SQL, and nothing is stored by halves.
+// stored exactly as given (in normalisation form C, as every text is stored) or refused as an
+// engine error that carries one of the server's own Portuguese messages; nothing of it is ever run
+// as SQL, and nothing is stored by halves.
 #include "data/uDM.h"
 #include "tests/common/AdminDb.h"
 #include "tests/common/QtPrinters.h"
@@ -99,16 +100,16 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
         // Names of locations and sectors have no rule on their text but its length: each that
         // fits in 100 characters is taken as sent, a longer one refused.
         Outcome& names = h.toUcs4().size() <= 100 ? free : tooLong;
-        Check(
-            names, "location name" + n,
-            [&] {
-                m.spCadLocaliz->Param(0).SetAsInteger(key.toInt());
-                m.spCadLocaliz->Param(1).SetAsString(h);
-                m.spCadLocaliz->ExecProc();
-            },
-            {u"select count(*) from ostravel.localizacao where numlocaliz = ?::int"_qs, {key}},
-            {u"select count(*) from ostravel.localizacao where numlocaliz = ?::int and nome = ?"_qs,
-             {key, h}});
+        Check(names, "location name" + n,
+              [&] {
+                  m.spCadLocaliz->Param(0).SetAsInteger(key.toInt());
+                  m.spCadLocaliz->Param(1).SetAsString(h);
+                  m.spCadLocaliz->ExecProc();
+              },
+              {u"select count(*) from ostravel.localizacao where numlocaliz = ?::int"_qs, {key}},
+              {u"select count(*) from ostravel.localizacao where numlocaliz = ?::int and nome = "
+               u"normalize(?, NFC)"_qs,
+               {key, h}});
         Check(names, "sector name" + n,
               [&] {
                   m.spCadSetor->Param(0).SetAsInteger(key.toInt());
@@ -117,7 +118,8 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
                   m.spCadSetor->ExecProc();
               },
               {u"select count(*) from ostravel.setor where numsetor = ?::int"_qs, {key}},
-              {u"select count(*) from ostravel.setor where numsetor = ?::int and nome = ?"_qs,
+              {u"select count(*) from ostravel.setor where numsetor = ?::int and nome = "
+               u"normalize(?, NFC)"_qs,
                {key, h}});
 
         // A user's three texts, each in its turn: the login and password have rules.
@@ -133,7 +135,8 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
                   }, // the case's user, by the one of its login and name that is not hostile
                   {u"select count(*) from ostravel.usuario where login = ? or nome = ?"_qs,
                    {p == 0 ? QString(u"-"_qs) : login, p == 0 ? u"Nome "_qs + key : u"-"_qs}},
-                  {u"select count(*) from ostravel.usuario where login = ? and nome = ? and "
+                  {u"select count(*) from ostravel.usuario where login = normalize(?, NFC) and "
+                   u"nome = normalize(?, NFC) and "
                    u"pgcrypto.crypt(?, senha_hash) = senha_hash"_qs,
                    values});
             m.spCadLogin->Param(0).SetAsString(QString()); // the next call assigns all again
@@ -170,7 +173,7 @@ TEST(HostileText, EveryValueIsStoredAsSentOrRefusedWithTheServersOwnMessage) {
              {rg, key}},
             {u"select count(*) from ostravel.detento d join ostravel.ficha_psico f "
              u"using (idficha) where d.rg = ? and f.escolaridade = 'Ficha ' || ? "
-             u"and d.nome = ? and f.relacionamentos = ?"_qs,
+             u"and d.nome = normalize(?, NFC) and f.relacionamentos = normalize(?, NFC)"_qs,
              {rg, key, h, h}},
             u"2"_qs);
     }

@@ -649,6 +649,17 @@ TEST_F(InmateForm, APasteGoesInWholeOrNotAtAllAndWhatTheFieldShowsIsStored) {
                 EXPECT_EQ(Dialogs().beeps, 1);
                 break;
             }
+            // An emoji is no identifier's: the identity number that ends in one is taken by the
+            // field as pasted, and refused when registered.
+            if (f.column == 0 && p.ending == u"😀"_qs) {
+                EXPECT_EQ(Dialogs().Texts(),
+                          std::vector<QString>{
+                              u"error: Problemas com o Banco de Dados\nO RG do detento não pode "
+                              u"conter o caractere U+1F600 (só letras latinas, algarismos, "
+                              u"espaço, '.', '-' e '_')."_qs});
+                EXPECT_EQ(StoredTexts(shown), QStringList());
+                continue;
+            }
             EXPECT_EQ(Dialogs().Texts(),
                       std::vector<QString>{u"message: Detento Cadastrado com sucesso!"_qs});
             const QString rg = f.column == 0 ? shown : e.rg;
