@@ -250,8 +250,10 @@ Registered WhatIsRegistered(std::initializer_list<TStoredProc*> calls) {
             if (call->StoredProcName.compare(QLatin1String(k.procedure), Qt::CaseInsensitive) != 0)
                 continue;
             // The key as the server writes its column's value as text: an integer in decimal, a
-            // text as sent (the resolution sends it the same way, so the driver treats both alike).
-            const TParam::Value& v = call->ParamByName(QLatin1String(k.key)).GetValue();
+            // text as sent, in form C (the resolution sends it the same way, so the driver treats
+            // both alike).
+            const TParam& key = call->ParamByName(QLatin1String(k.key));
+            const TParam::Value v = InFormC(key);
             if (const int* n = std::get_if<int>(&v))
                 return {QLatin1String(k.kind), QString::number(*n)};
             if (const QString* t = std::get_if<QString>(&v))
