@@ -169,9 +169,17 @@ $out"
 own_sql ostravel -c "delete from ostravel.localizacao where numlocaliz > 90000" -c "delete from ostravel.usuario where login = E'ana\u00A0'" >/dev/null
 
 # ---- the upgrade ----
+# Names of the first release typed with combining accents: the upgrade puts them in form C.
+own_sql ostravel -c "insert into ostravel.localizacao (numlocaliz, nome) values (90100, E'Pavilha\\u0303o')" \
+    -c "insert into ostravel.funcionario (rg, nome) values ('F90100', E'Jose\\u0301')" >/dev/null
 out=$("$COMMAND" upgrade 2>&1) || fail "upgrade: $out"
 expect_equal "upgrade says what it did" \
     "ostravel-server: upgraded database ostravel from version ${first% *} to $VERSION" "$out"
+expect_equal "the first release's names in form D are in form C" "Pavilhão|José" \
+    "$(own_sql ostravel -c "select (select nome from ostravel.localizacao where numlocaliz = 90100) || '|' ||
+                                  (select nome from ostravel.funcionario where rg = 'F90100')")"
+own_sql ostravel -c "delete from ostravel.localizacao where numlocaliz = 90100" \
+    -c "delete from ostravel.funcionario where rg = 'F90100'" >/dev/null
 expect_equal "the version after the upgrade" "$VERSION" "$("$COMMAND" version)"
 expect_equal "versao() for the programs' login" "$VERSION" "$(login_sql -c 'select ostravel.versao()')"
 # A workstation of the first release sends a new user's password itself: refused, until it is
