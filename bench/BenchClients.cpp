@@ -1,12 +1,14 @@
 // bench_clients: the command-line halves of scripts/bench's figures. Needs ODBCINI and
 // OSTRAVEL_CONFIG as `scripts/devdb env DIR` prints them.
 //
-//   call [ours|raw|same] ROUNDS BASE
+//   call [ours|raw|same|user] ROUNDS BASE
 //                          connect, one spcadlocalizacao call, disconnect, ROUNDS times (numbers
 //                          from BASE): by hand (raw, the default) or as the location form does
 //                          (ours: RunRegistration over the data module, its thread, transaction
 //                          and registration id); same: by hand, with the statements the
-//                          programs send (the version check, the transaction with the id).
+//                          programs send (the version check, the transaction with the id);
+//                          user: a user registered as the user form does (login
+//                          benchuserNUMBER, the password's bcrypt hash computed on the way).
 //                          Prints the median ms. A connect and disconnect before the rounds,
 //                          not timed, loads the driver, as in a program that has connected
 //                          before.
@@ -14,6 +16,8 @@
 //                          on standard input, on the road the line names (ours, raw or same),
 //                          its ms printed at once: a process that stays, as the program does,
 //                          for a figure that pairs it with the program round by round.
+//   hash ROUNDS            the median ms of one password's bcrypt hash, as the user form
+//                          computes it.
 //   register ours|raw|same START_MS SECONDS BASE TAG
 //                          from the wall-clock time START_MS (ms since the epoch) on, registers
 //                          locations BASE, BASE+1, ... named TAG for SECONDS, each a connect, a
@@ -21,6 +25,7 @@
 //                          (raw) or by hand with the same statements as ours (same). Prints
 //                          "STORED FAILED".
 #include "bench/RawOdbc.h"
+#include "data/PasswordHash.h"
 #include "data/uDM.h"
 #include "forms/Registration.h"
 #include "platform/db/DBTables.h"
@@ -49,10 +54,35 @@ void RegisterLocation(Tdmbd2& module, int number, const QString& name) {
     RunRegistration(*module.dm, {&sp});
 }
 
-enum class Road { Raw, Same, Ours };
+// One registration of a user as the user form makes it.
+void RegisterUser(Tdmbd2& module, int number) {
+    TStoredProc& sp = *module.spCadLogin;
+    sp.Param(0).SetAsString(u"benchuser%1"_qs.arg(number));
+    sp.Param(1).SetAsString(QStringLiteral("Usuária do banco"));
+    sp.Param(2).SetAsString(QStringLiteral("Ab#12345"));
+    RunRegistration(*module.dm, {&sp});
+}
+
+enum class Road { Raw, Same, Ours, User };
 
 Road RoadNamed(const QString& name) {
-    return name == u"ours" ? Road::Ours : name == u"same" ? Road::Same : Road::Raw;
+    return name == u"ours"   ? Road::Ours
+           : name == u"same" ? Road::Same
+           : name == u"user" ? Road::User
+                             : Road::Raw;
+}
+
+int Hash(int rounds) {
+    std::vector<double> ms;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        BcryptHash(QStringLiteral("Ab#12345"));
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%.2f\n", ms[ms.size() / 2]);
+    return 0;
 }
 
 // Registers locations one at a time on one road, each with a connect and a disconnect of its
@@ -61,7 +91,7 @@ Road RoadNamed(const QString& name) {
 class Caller {
 public:
     explicit Caller(Road road) : road_(road) {
-        if (road_ == Road::Ours) {
+        if (road_ == Road::Ours || road_ == Road::User) {
             module_ = std::make_unique<Tdmbd2>(); // as the programs have it: connected per call
             module_->dm->Open();
             module_->dm->Close();
@@ -75,6 +105,8 @@ public:
         t.start();
         if (road_ == Road::Ours) {
             RegisterLocation(*module_, number, QStringLiteral("bench-call"));
+        } else if (road_ == Road::User) {
+            RegisterUser(*module_, number);
         } else if (road_ == Road::Same) {
             RawConnection c;
             RawRegisterAsTheProgram(c, number, QStringLiteral("bench-same-call"),
@@ -173,8 +205,10 @@ int main(int argc, char** argv) {
         if (mode == u"call" && argc == 4)
             return Call(Road::Raw, arg(2).toInt(), arg(3).toInt());
         if (mode == u"call" && argc == 5 &&
-            (arg(2) == u"ours" || arg(2) == u"raw" || arg(2) == u"same"))
+            (arg(2) == u"ours" || arg(2) == u"raw" || arg(2) == u"same" || arg(2) == u"user"))
             return Call(RoadNamed(arg(2)), arg(3).toInt(), arg(4).toInt());
+        if (mode == u"hash" && argc == 3)
+            return Hash(arg(2).toInt());
         if (mode == u"paced" && argc == 3)
             return Paced(arg(2).toInt());
         if (mode == u"register" && argc == 7)
@@ -187,7 +221,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_clients: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: bench_clients call [ours|raw|same] ROUNDS BASE | paced BASE | "
-                         "register ours|raw|same START_MS SECONDS BASE TAG\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_clients call [ours|raw|same|user] ROUNDS BASE | hash ROUNDS | paced BASE | "
+        "register ours|raw|same START_MS SECONDS BASE TAG\n");
     return 2;
 }

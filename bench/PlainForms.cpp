@@ -2,9 +2,9 @@
 // main menu and five forms, from the same .ui files compiled against plain Qt widgets
 // (PlainUi.cmake), with no platform layer: each button shows its form as a modal dialog, built
 // at its first showing and kept; a form with lookups fills its combo boxes on every showing
-// through raw ODBC (a connect, the rows fetched into QStrings, a disconnect each), as the
-// programs' forms do, into a list model of strings. It sets the programs' desktop identity (their
-// window icon). With --connect it first connects once (and disconnects).
+// through raw ODBC (a connect, the rows of each of its lookups fetched into QStrings in turn, a
+// disconnect), as the programs' forms do, into a list model of strings. It sets the programs'
+// desktop identity (their window icon). With --connect it first connects once (and disconnects).
 #include "bench/RawOdbc.h"
 
 #include "ui_uCadastrarCela.h"
@@ -26,12 +26,8 @@
 
 namespace {
 
-void Fill(QComboBox* box, const char* sql) {
-    QStringList rows;
-    {
-        RawConnection c;
-        rows = RawLookup(c, QString::fromLatin1(sql), 20);
-    }
+void Fill(RawConnection& c, QComboBox* box, const char* sql) {
+    const QStringList rows = RawLookup(c, QString::fromLatin1(sql), 20);
     // A list model over the strings: the cheapest way plain Qt has to give a combo box its rows.
     auto* model = qobject_cast<QStringListModel*>(box->model());
     if (!model) {
@@ -80,20 +76,23 @@ int main(int argc, char** argv) {
         Form<Ui::TfrmCadastrarDetento> inmate;
         QObject::connect(ui.Button1, &QPushButton::clicked, [&] {
             cell.Show(&menu, [](Ui::TfrmCadastroCelas& f) {
-                Fill(f.cbRGResp, "select rg from funcionario");
-                Fill(f.cbLocalizacaoCela, "select numlocaliz from localizacao");
+                RawConnection c;
+                Fill(c, f.cbRGResp, "select rg from funcionario");
+                Fill(c, f.cbLocalizacaoCela, "select numlocaliz from localizacao");
             });
         });
         QObject::connect(ui.Button2, &QPushButton::clicked, [&] { login.Show(&menu); });
         QObject::connect(ui.Button3, &QPushButton::clicked, [&] { location.Show(&menu); });
         QObject::connect(ui.Button4, &QPushButton::clicked, [&] {
             sector.Show(&menu, [](Ui::TfrmCadastroSetores& f) {
-                Fill(f.cbNumLocSetor, "select numlocaliz from localizacao");
+                RawConnection c;
+                Fill(c, f.cbNumLocSetor, "select numlocaliz from localizacao");
             });
         });
         QObject::connect(ui.Button5, &QPushButton::clicked, [&] {
             inmate.Show(&menu, [](Ui::TfrmCadastrarDetento& f) {
-                Fill(f.cbCela, "select numcela from cela");
+                RawConnection c;
+                Fill(c, f.cbCela, "select numcela from cela");
             });
         });
         menu.show();

@@ -6,9 +6,12 @@
 #include "platform/db/DBTables.h"
 #include "platform/db/EngineLog.h"
 
+#include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -41,6 +44,46 @@ struct Job {
     std::unique_ptr<TDatabase> db;
     std::unique_ptr<TStoredProc> opening;
     std::vector<std::unique_ptr<TStoredProc>> calls;
+};
+
+// The values of calls that compute what they send (a password's bcrypt hash, about a quarter of
+// a second) computed on a thread of their own while the connection opens, so that the
+// transaction is never open while they are computed, and a slow link's connect hides their time.
+class ValuesWhileConnecting {
+public:
+    explicit ValuesWhileConnecting(const std::vector<std::unique_ptr<TStoredProc>>& calls) {
+        const bool any = std::any_of(calls.begin(), calls.end(),
+                                     [](const auto& c) { return bool(c->ValueToSend); });
+        if (!any)
+            return;
+        thread_.reset(QThread::create([&calls, this] {
+            try {
+                for (const auto& c : calls)
+                    c->ComputeValuesToSend();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }));
+        thread_->start();
+    }
+    ~ValuesWhileConnecting() {
+        if (thread_)
+            thread_->wait(); // the calls it reads stay until it is done
+    }
+    ValuesWhileConnecting(const ValuesWhileConnecting&) = delete;
+    ValuesWhileConnecting& operator=(const ValuesWhileConnecting&) = delete;
+    // Until they are computed; throws what computing them threw.
+    void Wait() const {
+        if (!thread_)
+            return;
+        thread_->wait();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    std::exception_ptr failure_;
+    std::unique_ptr<QThread> thread_;
 };
 
 // Asks the server, on a new connection, whether the registration `id` is stored. The answer
@@ -137,7 +180,8 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
     // have asked in one of its own (the server side's version, refused when older than these
     // programs need), sets the statement limit for the transaction (psqlODBC would send a SET of
     // its own) and the registration id the calls store: two round trips fewer per click.
-    job->db->AfterConnect = nullptr;
+    job->db->FirstStatement = nullptr;
+    job->db->CheckFirstValue = nullptr;
     job->db->StatementTimeoutInSql = true;
     job->opening = NewOpening(*job->db, statementMs / 1000, id);
     std::vector<QObject*> handedOver{job->db.get(), job->opening.get()};
@@ -149,7 +193,11 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
     // The work holds the one reference to the job: it is freed on the work's thread.
     auto calling = [job = std::move(job), stage, statementMs](core::WorkControl& w) {
         const CloseAtEnd closeAtEnd{*job->db};
-        job->db->Open();
+        {
+            const ValuesWhileConnecting values(job->calls);
+            job->db->Open();
+            values.Wait(); // a value refused: nothing sent
+        }
         w.SetTimeLimit(statementMs);
         *stage = Stage::Calling;
         engine::TransactionGuard transaction(*job->db);

@@ -46,17 +46,18 @@ using Wait =
 
 // One click's stored-procedure calls, with their parameters as assigned now: run in one
 // transaction whose first statement (registration::NewOpening, data/uDM.h) checks the server
-// side's version (in place of the database's AfterConnect), sets the statement limit and a new
-// registration id, on a connection of their own and on a thread of their own while the caller
-// waits (`wait`). At `[database] statement_timeout` or on Cancelar the call is abandoned. A call
-// that ends in doubt is resolved on a new connection within the login time limit by asking the
-// server whether its id is stored for this registration (its kind and key, WhatIsRegistered in
-// data/uDM.h: an id that another session copied and used for something else answers "not
-// stored"), which also makes a late commit of the abandoned call fail; the answer counts once the
-// synchronous standby has it (the question's own commit waits for it). An id that another session
-// uses at that moment is refused by the server at once, as nothing stored (SQLSTATE 55P03 with
-// the server's reason), never waited for. The calls must include one of the module's
-// registrations (Exception otherwise).
+// side's version (in place of the database's first statement), sets the statement limit and a
+// new registration id, on a connection of their own and on a thread of their own while the caller
+// waits (`wait`). Values that take time to compute (a password's hash, ValueToSend) are computed
+// while the connection opens, never while the transaction is open. At `[database]
+// statement_timeout` or on Cancelar the call is abandoned. A call that ends in doubt is resolved
+// on a new connection within the login time limit by asking the server whether its id is stored
+// for this registration (its kind and key, WhatIsRegistered in data/uDM.h: an id that another
+// session copied and used for something else answers "not stored"), which also makes a late
+// commit of the abandoned call fail; the answer counts once the synchronous standby has it (the
+// question's own commit waits for it). An id that another session uses at that moment is refused
+// by the server at once, as nothing stored (SQLSTATE 55P03 with the server's reason), never
+// waited for. The calls must include one of the module's registrations (Exception otherwise).
 //
 // The outcome: returns when the registration is stored. Throws the engine's error when the
 // server refused it or nothing was sent (as a call on the caller's thread did), an

@@ -9,14 +9,18 @@
 
 namespace serverside {
 
+QString VersionStatement(int statementLimitSeconds) {
+    QString sql = u"select "_qs + VersionExpression();
+    // The session's statement limit in the same statement, for every statement after this one.
+    if (statementLimitSeconds > 0)
+        sql += u", "_qs + StatementLimitSetting(statementLimitSeconds, false);
+    return sql;
+}
+
 QString ServerSideVersion(TDatabase& db, int statementLimitSeconds) {
     TQuery q;
     q.Database = &db;
-    QString sql = u"select "_qs + VersionExpression();
-    // The session's statement limit in the same exchange, for every statement after this one.
-    if (statementLimitSeconds > 0)
-        sql += u", "_qs + StatementLimitSetting(statementLimitSeconds, false);
-    q.SQL = QStringList{sql};
+    q.SQL = QStringList{VersionStatement(statementLimitSeconds)};
     const QStringList rows = q.ReadFirstColumn();
     return rows.value(0);
 }
@@ -31,9 +35,11 @@ bool VersionBefore(const QString& a, const QString& b) {
     return false;
 }
 
-void CheckServerVersion(TDatabase& db) {
-    RefuseOlderServerSide(
-        ServerSideVersion(db, db.StatementTimeoutInSql ? db.StatementTimeout : 0));
+void CheckServerVersionOnEachConnection(TDatabase& db) {
+    db.FirstStatement = [](const TDatabase& d) {
+        return VersionStatement(d.StatementTimeoutInSql ? d.StatementTimeout : 0);
+    };
+    db.CheckFirstValue = RefuseOlderServerSide;
 }
 
 void RefuseOlderServerSide(const QString& version) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The server side's version: the one these programs need, and the check made on each new
-// connection of the data module, so that a server side too old for them refuses a registration
-// with both versions named instead of failing on a function it lacks.
+// The server side's version: the one these programs need, and the check made with the first
+// statement of each new connection of the data module, so that a server side too old for them
+// refuses a registration with both versions named instead of failing on a function it lacks.
 
 #include "platform/db/DBTables.h"
 
@@ -21,10 +21,15 @@ QString ServerSideVersion(TDatabase& db, int statementLimitSeconds = 0);
 // Whether version `a` ("1.0", "1.10") comes before `b`, number by number.
 bool VersionBefore(const QString& a, const QString& b);
 
-// Throws an EDBEngineError (a refusal the clerk reads) when the version is older than the one
-// these programs need. Sets the database's StatementTimeout on the server in the same statement
-// when StatementTimeoutInSql says so.
-void CheckServerVersion(TDatabase& db);
+// The statement that asks the version (VersionExpression, data/uDM.h) and, with a limit, sets
+// the session's statement_timeout to it (seconds) for the statements after it.
+QString VersionStatement(int statementLimitSeconds);
+
+// Makes the version statement the first statement of each new connection of `db` (it travels
+// with the connection's first query), with the database's StatementTimeout when
+// StatementTimeoutInSql says so: a version older than the one these programs need is refused
+// (RefuseOlderServerSide) before that query's rows are used, and the connection dropped.
+void CheckServerVersionOnEachConnection(TDatabase& db);
 // The same refusal for a version read otherwise (VersionExpression, data/uDM.h); nothing when it
 // will do.
 void RefuseOlderServerSide(const QString& version);

@@ -115,8 +115,8 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
     };
     // A server side older than these programs refuses every use with both versions named; the
     // statement that asks also sets the statement limit (no SET of the driver's own).
-    dm->AfterConnect = serverside::CheckServerVersion;
     dm->StatementTimeoutInSql = true;
+    serverside::CheckServerVersionOnEachConnection(*dm);
 
     qinsereResp = NewQuery(this, "qinsereResp", "select rg from funcionario");
     qinsereLocaliz = NewQuery(this, "qinsereLocaliz", "select numlocaliz from localizacao");

@@ -15,6 +15,14 @@ void FillLookup(TQuery& query, TComboBox& box) {
     box.ReplaceLookupRows(query.ReadFirstColumnCompact());
 }
 
+void FillLookups(TDatabase& database, std::initializer_list<Lookup> lookups) {
+    // Over a slow link a connection costs several round trips; the server side's check travels
+    // with the first query.
+    const engine::ConnectionHold oneConnection(database);
+    for (const Lookup& l : lookups)
+        FillLookup(l.query, l.box);
+}
+
 namespace {
 
 template <class Convert> auto Converted(QWidget* field, const QString& text, Convert convert) {

@@ -9,6 +9,7 @@
 
 class EDBEngineError;
 class TComboBox;
+class TDatabase;
 class TMaskEdit;
 class TQuery;
 
@@ -16,6 +17,16 @@ class TQuery;
 // that the previous fill put behind the declared items; the text line is not touched. A failure
 // leaves the list exactly as it was and propagates (to the default error display).
 void FillLookup(TQuery& query, TComboBox& box);
+
+// One lookup list and the query that fills it.
+struct Lookup {
+    TQuery& query;
+    TComboBox& box;
+};
+// Fills several lookup lists in order, as FillLookup each, over one connection of the database
+// (`database`: the queries' own) held for all of them: a failure leaves that list and the ones
+// after it as they were.
+void FillLookups(TDatabase& database, std::initializer_list<Lookup> lookups);
 
 // The registration's conversions of a field's text. When the conversion fails, the focus goes to
 // the field with its text selected (the field left does not refuse), then the conversion error

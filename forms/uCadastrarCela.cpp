@@ -37,8 +37,8 @@ TfrmCadastroCelas::TfrmCadastroCelas(QWidget* owner) : TForm(owner) {
 
 void TfrmCadastroCelas::FormShow() {
     // A failing staff fill propagates before the location list is touched.
-    FillLookup(*dmbd2->qinsereResp, *cbRGResp);
-    FillLookup(*dmbd2->qinsereLocaliz, *cbLocalizacaoCela);
+    FillLookups(*dmbd2->dm,
+                {{*dmbd2->qinsereResp, *cbRGResp}, {*dmbd2->qinsereLocaliz, *cbLocalizacaoCela}});
 }
 
 void TfrmCadastroCelas::btnCadastrarClick() {

@@ -40,7 +40,7 @@ int Check() {
     Tdmbd2 module(nullptr, false);
     QString version, encryption;
     try {
-        module.dm->Open(); // refuses a server side older than the programs need
+        module.dm->Open(); // its first query refuses a server side older than the programs need
         module.qinsereLocaliz->ReadFirstColumn();
         version = serverside::ServerSideVersion(*module.dm);
         encryption = Encryption(*module.dm);

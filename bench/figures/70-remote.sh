@@ -1,10 +1,12 @@
 # shellcheck shell=bash
 # A workstation at a remote site: the registration (as the location form makes it: a connect,
 # the version check, one call in a transaction with its registration id, a disconnect), the same
-# over TLS, and the cell form's second showing run in a network namespace whose link to the
+# over TLS, the user form's registration (its password's bcrypt hash computed while the
+# connection opens) and the cell form's second showing run in a network namespace whose link to the
 # server delays every packet by 0, 25 and 50 ms each way, on a cluster of the figure's own that
 # also listens on the link. The floors: pgbench -C (libpq: connect, the same call, close; without
-# TLS, or with it as ours) and the plain-Qt cell form filled by raw ODBC, over the same link.
+# TLS, or with it as ours), the location's registration plus the hash's own time, and the
+# plain-Qt cell form filled by raw ODBC, over the same link.
 # Round trips per registration: the growth of its time from 0 to 50 ms, over the link's measured
 # round trip; the statements each connection sends, from the server's log. Needs root (network namespaces) and vde2 (this kernel
 # has no netem: a vde hub and wirefilter delay the packets between two tap devices).
@@ -249,11 +251,17 @@ figure_remote() {
     site_setup
     for d in 0 25 50; do
         site_delay "$d"
-        local rtts=() ours=() floor=() tours=() tfloor=() same=() show=() fshow=() out
+        local rtts=() ours=() floor=() tours=() tfloor=() same=() show=() fshow=() users=() ufloor=() out hash
         for ((i = 0; i < 5; i++)); do rtts+=("$(site_rtt)"); done
         for ((i = 0; i < n; i++)); do
             site_call 3 "$((300000 + d * 1000 + i * 10))"
             ours+=("$OURS_MS") floor+=("$FLOOR_MS")
+            # The user form's registration against the location's of this round plus the hash.
+            out=$(site_run "$CLIENTS" call user 3 "$((300000 + d * 1000 + i * 10))") ||
+                bench_die "the site's user registration failed"
+            users+=("$out")
+            hash=$("$CLIENTS" hash 3) || bench_die "the hash failed"
+            ufloor+=("$(awk -v a="$OURS_MS" -v b="$hash" 'BEGIN {printf "%.2f", a + b}')")
             site_call tls 3 "$((300000 + d * 1000 + i * 10 + 5))"
             tours+=("$OURS_MS") tfloor+=("$FLOOR_MS")
             out=$(site_pgbench 3 "$SITE_DIR/pgbench-same.sql") || bench_die "pgbench over the link failed: $out"
@@ -273,6 +281,8 @@ figure_remote() {
         report "  libpq with our statements (pgbench -C)" "${m[4]}" "${m[1]}" ms "-"
         report "  cell form 2nd showing, $d ms each way (plain Qt)" "$(median "${show[@]}")" \
             "$(median "${fshow[@]}")" ms "$goal"
+        report "  user form's registration (the location's + the hash)" "$(median "${users[@]}")" \
+            "$(median "${ufloor[@]}")" ms "$([[ $d -eq 25 ]] && echo "<= 1.05" || echo -)"
         if [[ $d -eq 0 ]]; then
             ms0=("${m[@]}")
         elif [[ $d -eq 50 ]]; then

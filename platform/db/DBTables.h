@@ -51,6 +51,9 @@ class TQuery;
 namespace odbc {
 class Connection; // the ODBC connection (Odbc.h, inside this layer)
 }
+namespace engine {
+class ConnectionHold;
+}
 
 // The database connection. Opened on first need by a query, a stored procedure or a transaction,
 // with the settings of Params and no login dialog; with KeepConnection false it is closed again as
@@ -72,7 +75,7 @@ public:
     int LoginTimeout = 10;
     int StatementTimeout = 30;
     // True when a statement of the program's own, sent anyway, gives the server the statement
-    // limit (AfterConnect's check, or a transaction's first statement when AfterConnect is null):
+    // limit (the first statement below, or a transaction's first statement when there is none):
     // statements then carry no ODBC query timeout, which psqlODBC sends as a SET of its own (a
     // round trip more per connection). The TCP keepalives follow StatementTimeout either way.
     bool StatementTimeoutInSql = false;
@@ -80,10 +83,14 @@ public:
     // Called right before each connect; may fill Params (user name, password) from the settings.
     // An exception thrown here fails the connect (EDBEngineError passes through unchanged).
     std::function<void(TDatabase&)> BeforeConnect;
-    // Called once right after each connect, the connection open: a check of the server (its
-    // version) with queries on this database. An exception thrown here fails the connect and
-    // drops the connection.
-    std::function<void(TDatabase&)> AfterConnect;
+    // The first statement of each new connection (a check of the server, its version), without
+    // parameters; its text is asked for after BeforeConnect. It travels with the connection's
+    // first query, in the same exchange (psqlODBC sends statements without parameters joined by
+    // ";" as one message, and the server runs them in order, stopping at the first error); a
+    // first use that is no query sends it on its own first. The first column of its first row
+    // goes to CheckFirstValue: an exception thrown there fails that use and drops the connection.
+    std::function<QString(const TDatabase&)> FirstStatement;
+    std::function<void(const QString& firstValue)> CheckFirstValue;
     // Added on a line of its own to the message of a connect that fails with SQLSTATE 08xxx or
     // 28xxx (BeforeConnect may set it): what the settings lacked, e.g. a password.
     QString ConnectFailureNote;
@@ -107,10 +114,10 @@ public:
     // The open TDatabase with this DatabaseName (case-insensitive), or null.
     static TDatabase* Find(const QString& databaseName);
 
-    // A database with the same data source, settings, time limits, BeforeConnect and AfterConnect
-    // (the server's check runs on its connections too), closed and unknown to Find: a connection
-    // of its own for work done on another thread (made on the GUI thread, then used and destroyed
-    // by that one thread alone).
+    // A database with the same data source, settings, time limits, BeforeConnect and first
+    // statement (the server's check runs on its connections too), closed and unknown to Find: a
+    // connection of its own for work done on another thread (made on the GUI thread, then used and
+    // destroyed by that one thread alone).
     std::unique_ptr<TDatabase> Twin() const;
     // Runs BeforeConnect now (its failure is the connect's, logged) and drops it, so that no
     // connect runs it again: the settings, time limits included, are then known before a twin
@@ -125,12 +132,18 @@ private:
 
     QString LogName() const; // how the log names the connection
     void Unlist();           // out of the list that Find searches
+    // The first statement still to be sent on the open connection, or empty.
+    QString PendingFirstStatement() const;
+    // Its first value arrived: checked, and the connection dropped once idle when refused.
+    void FirstStatementAnswered(const QString& firstValue);
+    void SendFirstStatementAlone(); // for a use that cannot carry it
     void RunBeforeConnect();
     void CloseIfIdle();
     void EndTransaction(bool commit);
 
     friend class TQuery;
     friend class TStoredProc;
+    friend class engine::ConnectionHold;
     std::vector<TQuery*> openQueries_; // closed before the connection goes away
     std::unique_ptr<odbc::Connection> connection_;
     int users_ = 0;
@@ -138,6 +151,9 @@ private:
     bool explicitOpen_ = false; // Open() holds the connection until Close()
     bool broken_ = false;       // to be dropped as soon as no one uses it
     bool listed_ = true;        // in the list that Find searches (never a twin)
+    bool firstPending_ = false; // the connection's first statement is still to be sent
+    QString firstStatement_;    // its text, asked for when the connection was made
+    int holds_ = 0;             // ConnectionHolds keeping the connection open
 };
 
 namespace engine {
@@ -154,6 +170,20 @@ public:
 private:
     TDatabase& db_;
     bool done_ = false;
+};
+
+// Keeps the database's connection, once a use has opened it, open until the end of the scope,
+// whatever KeepConnection says: several queries in a row over one connection (its first
+// statement travelling with the first of them) instead of a connection each.
+class ConnectionHold {
+public:
+    explicit ConnectionHold(TDatabase& db);
+    ~ConnectionHold();
+    ConnectionHold(const ConnectionHold&) = delete;
+    ConnectionHold& operator=(const ConnectionHold&) = delete;
+
+private:
+    TDatabase& db_;
 };
 
 } // namespace engine
@@ -210,6 +240,11 @@ public:
     // Called for each parameter right before the call, on a copy: the value it returns is the one
     // sent, while the parameter keeps what was assigned. The data module hashes a password here.
     std::function<TParam::Value(const TParam&)> ValueToSend;
+    // Computes now the values the call will send (ValueToSend, and the check that each text can
+    // be sent as given), keeps them as the parameters' values and drops ValueToSend: the call
+    // then sends them as they are. Throws what the call would have thrown for them. For a twin
+    // whose values cost time (a password's hash) to compute before its transaction opens.
+    void ComputeValuesToSend();
 
     void ExecProc();
     // Executes a function that returns one value, and gives that value as text (NULL as a null
@@ -223,5 +258,6 @@ public:
 private:
     QString LogName() const; // how the log names the call
     QString Execute(bool readValue);
-    std::deque<TParam> params_; // references to earlier parameters stay valid
+    std::deque<TParam> ValuesToSend() const; // throws an EDBEngineError for a value refused
+    std::deque<TParam> params_;              // references to earlier parameters stay valid
 };

@@ -98,7 +98,8 @@ std::unique_ptr<TDatabase> TDatabase::Twin() const {
     twin->StatementTimeout = StatementTimeout;
     twin->StatementTimeoutInSql = StatementTimeoutInSql;
     twin->BeforeConnect = BeforeConnect;
-    twin->AfterConnect = AfterConnect;
+    twin->FirstStatement = FirstStatement;
+    twin->CheckFirstValue = CheckFirstValue;
     return twin;
 }
 
@@ -147,16 +148,9 @@ odbc::Connection& TDatabase::Acquire() {
                 throw;
             throw e.WithNote(ConnectFailureNote);
         }
+        firstStatement_ = FirstStatement ? FirstStatement(*this) : QString();
+        firstPending_ = !firstStatement_.isEmpty();
         ++users_;
-        if (AfterConnect) {
-            try {
-                AfterConnect(*this);
-            } catch (...) {
-                --users_;
-                connection_.reset();
-                throw;
-            }
-        }
         return *connection_;
     }
     ++users_;
@@ -169,8 +163,39 @@ void TDatabase::Release() {
     CloseIfIdle();
 }
 
+QString TDatabase::PendingFirstStatement() const {
+    return connection_ && firstPending_ ? firstStatement_ : QString();
+}
+
+void TDatabase::FirstStatementAnswered(const QString& firstValue) {
+    firstPending_ = false;
+    if (!CheckFirstValue)
+        return;
+    try {
+        CheckFirstValue(firstValue);
+    } catch (...) {
+        broken_ = true; // refused: no further use of this connection
+        throw;
+    }
+}
+
+void TDatabase::SendFirstStatementAlone() {
+    const QString sql = PendingFirstStatement();
+    if (sql.isEmpty())
+        return;
+    QString value;
+    {
+        odbc::Cursor first(*connection_, sql);
+        if (!first.Eof())
+            value = first.Value(0);
+    }
+    FirstStatementAnswered(value);
+}
+
 void TDatabase::CloseIfIdle() {
     if (users_ > 0 || inTransaction_)
+        return;
+    if (holds_ > 0 && !broken_)
         return;
     if (broken_ || (!KeepConnection && !explicitOpen_)) {
         connection_.reset();
@@ -224,7 +249,10 @@ void TDatabase::StartTransaction() {
             throw EDBEngineError(QStringLiteral("A transaction is already active"),
                                  QStringLiteral("25001"));
         Lease lease(*this);
-        lease.Run([&] { lease->SetAutoCommit(false); });
+        lease.Run([&] {
+            SendFirstStatementAlone(); // on its own, outside the transaction
+            lease->SetAutoCommit(false);
+        });
         inTransaction_ = true; // before the lease ends, or the connection would close
     });
 }
@@ -289,4 +317,13 @@ engine::TransactionGuard::~TransactionGuard() {
 void engine::TransactionGuard::Commit() {
     done_ = true;
     db_.Commit();
+}
+
+engine::ConnectionHold::ConnectionHold(TDatabase& db) : db_(db) {
+    ++db_.holds_;
+}
+
+engine::ConnectionHold::~ConnectionHold() {
+    --db_.holds_;
+    db_.CloseIfIdle();
 }

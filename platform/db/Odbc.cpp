@@ -398,11 +398,27 @@ struct Cursor::State {
     }
 };
 
-Cursor::Cursor(Connection& connection, const QString& sql) : state_(std::make_unique<State>()) {
+Cursor::Cursor(Connection& connection, const QString& sql, const QString& before,
+               QString* beforeValue)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.stmt = connection.handles_->NewStatement(connection.Options());
-    const std::u16string text = ToWide(sql);
+    // psqlODBC sends a text without parameters whole, as one simple query: the server runs its
+    // statements in order in one exchange and stops at the first that fails.
+    const std::u16string text = ToWide(before.isEmpty() ? sql : before + u";\n"_qs + sql);
     Check(SQLExecDirectW(s.stmt, WideText(text), SQL_NTS), SQL_HANDLE_STMT, s.stmt);
+    if (!before.isEmpty()) {
+        const SQLRETURN fetched = SQLFetch(s.stmt);
+        Check(fetched, SQL_HANDLE_STMT, s.stmt);
+        const QString value = fetched == SQL_NO_DATA ? QString() : s.ReadWithGetData(1);
+        if (beforeValue)
+            *beforeValue = value;
+        const SQLRETURN more = SQLMoreResults(s.stmt);
+        Check(more, SQL_HANDLE_STMT, s.stmt);
+        if (more == SQL_NO_DATA)
+            throw EDBEngineError(QStringLiteral("The query returned no result set"),
+                                 QStringLiteral("24000"));
+    }
     SQLSMALLINT columns = 0;
     Check(SQLNumResultCols(s.stmt, &columns), SQL_HANDLE_STMT, s.stmt);
     if (columns <= 0)

@@ -45,8 +45,11 @@ private:
 class Cursor {
 public:
     // Runs the SQL text on a new statement and reads the first block. A statement without a
-    // result set is an EDBEngineError (24000).
-    Cursor(Connection& connection, const QString& sql);
+    // result set is an EDBEngineError (24000). With `before` (a statement without parameters),
+    // runs it first in the same exchange and gives the first column of its first row in
+    // `beforeValue` (NULL, or no row, as a null QString); the rows are then the SQL text's.
+    Cursor(Connection& connection, const QString& sql, const QString& before = QString(),
+           QString* beforeValue = nullptr);
     ~Cursor();
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;

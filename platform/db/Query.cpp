@@ -10,8 +10,9 @@ using engine::Logged;
 struct TQuery::Result {
     TDatabase& db;
     odbc::Cursor rows;
-    Result(TDatabase& database, odbc::Connection& connection, const QString& sql)
-        : db(database), rows(connection, sql) {}
+    Result(TDatabase& database, odbc::Connection& connection, const QString& sql,
+           const QString& before, QString* beforeValue)
+        : db(database), rows(connection, sql, before, beforeValue) {}
 };
 
 TQuery::TQuery(QObject* owner, const QString& name) : TComponent(owner, name) {}
@@ -32,7 +33,13 @@ void TQuery::OpenResult() {
     Close();
     TDatabase& db = DatabaseOf(Database, DatabaseName, objectName());
     TDatabase::Lease lease(db);
-    auto cursor = lease.Run([&] { return std::make_unique<Result>(db, *lease, SQL.join(u'\n')); });
+    // A new connection's first statement goes in the same exchange.
+    const QString first = db.PendingFirstStatement();
+    QString firstValue;
+    auto cursor = lease.Run(
+        [&] { return std::make_unique<Result>(db, *lease, SQL.join(u'\n'), first, &firstValue); });
+    if (!first.isEmpty())
+        db.FirstStatementAnswered(firstValue);
     // The cursor keeps the connection in use until Close.
     db.Acquire();
     result_ = std::move(cursor);

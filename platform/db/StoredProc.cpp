@@ -92,42 +92,52 @@ std::unique_ptr<TStoredProc> TStoredProc::Twin(TDatabase& database) const {
     return twin;
 }
 
+std::deque<TParam> TStoredProc::ValuesToSend() const {
+    // psqlODBC reads a wide text up to its first NUL and drops a lone surrogate together with the
+    // character after it: such a value would reach the server other than it was given.
+    for (size_t i = 0; i < params_.size(); ++i) {
+        const QString* text = std::get_if<QString>(&params_[i].GetValue());
+        const qsizetype at = text ? engine::UnsendableAt(*text) : -1;
+        if (at >= 0)
+            throw EDBEngineError::UnsendableValue(
+                u"%1: the text of parameter %2 (%3) holds a character that cannot be sent as "
+                u"given (NUL or a lone UTF-16 surrogate) at position %4"_qs.arg(objectName())
+                    .arg(i)
+                    .arg(params_[i].Name())
+                    .arg(at + 1),
+                params_[i].Name());
+    }
+    std::deque<TParam> sent = params_;
+    if (ValueToSend) {
+        for (TParam& p : sent)
+            p.SetValue(ValueToSend(p));
+    }
+    return sent;
+}
+
+void TStoredProc::ComputeValuesToSend() {
+    Logged(DatabaseFor(Database, DatabaseName), LogName(), [&] {
+        params_ = ValuesToSend();
+        ValueToSend = nullptr;
+    });
+}
+
 QString TStoredProc::Execute(bool readValue) {
     if (StoredProcName.trimmed().isEmpty() && SqlText.isEmpty())
         throw EDBEngineError(u"%1: no stored procedure name"_qs.arg(objectName()),
                              QStringLiteral("HY000"));
     TDatabase& db = DatabaseOf(Database, DatabaseName, objectName());
-    // psqlODBC reads a wide text up to its first NUL and drops a lone surrogate together with the
-    // character after it: such a value would reach the server other than it was given. Refused
-    // before anything is sent, and like any error it ends an open transaction.
-    for (size_t i = 0; i < params_.size(); ++i) {
-        const QString* text = std::get_if<QString>(&params_[i].GetValue());
-        const qsizetype at = text ? engine::UnsendableAt(*text) : -1;
-        if (at < 0)
-            continue;
-        const EDBEngineError refusal = EDBEngineError::UnsendableValue(
-            u"%1: the text of parameter %2 (%3) holds a character that cannot be sent as given "
-            u"(NUL or a lone UTF-16 surrogate) at position %4"_qs.arg(objectName())
-                .arg(i)
-                .arg(params_[i].Name())
-                .arg(at + 1),
-            params_[i].Name());
+    // A value refused before anything is sent ends an open transaction like any other error.
+    std::deque<TParam> sent;
+    try {
+        sent = ValuesToSend();
+    } catch (const EDBEngineError&) {
         db.RecoverFromError();
-        throw refusal;
-    }
-    // A refusal by ValueToSend ends an open transaction like any other error.
-    std::deque<TParam> sent = params_;
-    if (ValueToSend) {
-        try {
-            for (TParam& p : sent)
-                p.SetValue(ValueToSend(p));
-        } catch (const EDBEngineError& e) {
-            db.RecoverFromError();
-            throw;
-        }
+        throw;
     }
     TDatabase::Lease lease(db);
     return lease.Run([&] {
+        db.SendFirstStatementAlone();
         odbc::Call call(*lease, CallText(), sent.size());
         for (size_t i = 0; i < sent.size(); ++i)
             BindParam(call, i, sent[i]);

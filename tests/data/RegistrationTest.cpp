@@ -119,6 +119,52 @@ TEST_F(Registration, AServerSideOlderThanTheProgramsRefusesItUntilItIsUpgraded) 
     EXPECT_EQ(StoredLocations(number), 1);
 }
 
+// A user's password is hashed (about a quarter of a second) while no transaction of the
+// registration is open: the server's view of the registration's sessions, taken while the hash
+// is computed, shows none idle in a transaction. The hash reaches the server, and a password too
+// long is refused as before, with nothing stored.
+TEST_F(Registration, AUsersPasswordIsHashedWhileNoTransactionIsOpen) {
+    TStoredProc& sp = *module.spCadLogin;
+    const auto hash = sp.ValueToSend;
+    int hashed = 0;
+    QStringList inTransaction;
+    sp.ValueToSend = [&](const TParam& p) {
+        if (p.Name() == u"PASS") {
+            ++hashed;
+            inTransaction << AdminScalarAlone(
+                u"select count(*) from pg_stat_activity where usename = ? and "
+                u"state = 'idle in transaction'"_qs,
+                {AppUserName()});
+        }
+        return hash(p);
+    };
+    const struct Case {
+        const char* name;
+        const char16_t* password;
+        bool stored;
+    } cases[] = {{"eight characters", u"Ab#12345", true}, {"nine characters", u"Ab#123456", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString login = u"hash%1"_qs.arg(UniqueNumber());
+        sp.Param(0).SetAsString(login);
+        sp.Param(1).SetAsString(u"Usuária do teste"_qs);
+        sp.Param(2).SetAsString(QString::fromUtf16(c.password));
+        hashed = 0;
+        inTransaction.clear();
+        if (c.stored)
+            EXPECT_NO_THROW(registration::Run(*module.dm, {&sp}, PollingWait()));
+        else
+            EXPECT_THROW(registration::Run(*module.dm, {&sp}, PollingWait()), EDBEngineError);
+        EXPECT_EQ(hashed, 1);
+        EXPECT_EQ(inTransaction, QStringList{u"0"_qs});
+        EXPECT_EQ(AdminScalar(u"select count(*) from ostravel.usuario where login = ? and "
+                              u"senha_hash like '$2a$12$%'"_qs,
+                              {login}),
+                  c.stored ? u"1"_qs : u"0"_qs);
+    }
+    sp.ValueToSend = hash;
+}
+
 // The call runs under the settings' statement limit on the server, whatever the login's own role
 // setting says (any login may set its own).
 TEST_F(Registration, TheCallRunsUnderTheStatementLimitOfTheSettingsWhateverTheLoginSet) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -186,6 +187,81 @@ TEST(Connection, OpensOnDemandAndClosesAfterEachUseUnlessKept) {
     putKept->ExecProc(); // the call runs again on the same connection
     kept->Close();
     EXPECT_FALSE(kept->Connected());
+}
+
+// A connection's first statement runs once per connection, before its first use, whatever that
+// use is (a query carries it in its own exchange, a call or a transaction sends it first, outside
+// the transaction); a hold keeps one connection for several queries; a refusal of the first
+// statement's value fails that use and drops the connection, held or not.
+TEST(Connection, ItsFirstStatementRunsOnceBeforeItsFirstUseAndAHoldKeepsIt) {
+    enum class Use { Query, Call, Transaction };
+    const struct Case {
+        const char* name;
+        Use first;
+        bool held;
+        bool refused;
+        int connections; // made for the two queries after the first use
+    } cases[] = {
+        {"a query, held", Use::Query, true, false, 1},
+        {"a query, not held", Use::Query, false, false, 2},
+        {"a call, held", Use::Call, true, false, 1},
+        {"a transaction rolled back, held", Use::Transaction, true, false, 1},
+        {"a query, refused", Use::Query, true, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = AppDatabase(false);
+        db->FirstStatement = [](const TDatabase&) {
+            return u"select set_config('ostravel.primeira', pg_backend_pid()::text, false)"_qs;
+        };
+        QStringList checked; // the first statement's value, once per connection
+        db->CheckFirstValue = [&](const QString& value) {
+            checked << value;
+            if (c.refused)
+                throw EDBEngineError(u"refused by the check"_qs, u"0A000"_qs);
+        };
+        TQuery q;
+        q.Database = db.get();
+        // The backend's own process id, and what the first statement left in its session.
+        q.SQL = {u"select pg_backend_pid()::text || '/' || "
+                 u"coalesce(current_setting('ostravel.primeira', true), 'none')"_qs};
+        std::optional<engine::ConnectionHold> hold;
+        if (c.held)
+            hold.emplace(*db);
+        if (c.first == Use::Call) {
+            auto put = Put(*db);
+            put->Param(0).SetAsInteger(UniqueNumber());
+            put->ExecProc();
+        } else if (c.first == Use::Transaction) {
+            db->StartTransaction();
+            db->Rollback();
+        }
+        QStringList seen;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                seen << q.ReadFirstColumn();
+                EXPECT_FALSE(c.refused);
+            } catch (const EDBEngineError& e) {
+                EXPECT_TRUE(c.refused) << e.Message().toStdString();
+                EXPECT_EQ(e.Message(), u"refused by the check"_qs);
+                EXPECT_FALSE(db->Connected());
+            }
+        }
+        EXPECT_EQ(db->Connected(), c.held && !c.refused);
+        hold.reset();
+        EXPECT_FALSE(db->Connected());
+        EXPECT_EQ(checked.size(), c.connections);
+        if (c.refused)
+            continue;
+        // Each query saw its connection's first statement, run on that same backend.
+        ASSERT_EQ(seen.size(), 2);
+        for (const QString& row : seen) {
+            const QStringList pidAndFirst = row.split(u'/');
+            EXPECT_EQ(pidAndFirst.value(0), pidAndFirst.value(1)) << row.toStdString();
+            EXPECT_TRUE(checked.contains(pidAndFirst.value(0))) << row.toStdString();
+        }
+        EXPECT_EQ(seen[0] == seen[1], c.held);
+    }
 }
 
 TEST(Connection, AWrongPasswordIsAnEngineErrorThatDoesNotShowThePassword) {

@@ -349,6 +349,32 @@ TEST_F(CellForm, TheStaffFillComesFirstAndAFailingFillEndsTheShowEvent) {
     }
 }
 
+// Both lists of a showing come over one connection: each lookup names the server process that
+// answered it, and the two are the same; the next showing makes a connection of its own.
+TEST_F(CellForm, BothListsOfAShowingComeOverOneConnection) {
+    TQuery* queries[] = {dmbd2->qinsereResp, dmbd2->qinsereLocaliz};
+    const QStringList staffSql = queries[0]->SQL, locationSql = queries[1]->SQL;
+    for (TQuery* q : queries)
+        q->SQL = QStringList{u"select pg_backend_pid()::text"_qs};
+    QStringList answered; // per showing: the staff list's process, then the location list's
+    for (int showing = 0; showing < 2; ++showing) {
+        TfrmCadastroCelas fresh;
+        WhileShown(fresh, [] {});
+        answered << fresh.cbRGResp->Items().value(fresh.cbRGResp->Items().size() - 1)
+                 << fresh.cbLocalizacaoCela->Items().value(fresh.cbLocalizacaoCela->Items().size() -
+                                                           1);
+    }
+    queries[0]->SQL = staffSql;
+    queries[1]->SQL = locationSql;
+    ASSERT_EQ(answered.size(), 4);
+    EXPECT_FALSE(answered[0].isEmpty());
+    EXPECT_EQ(answered[0], answered[1]);
+    EXPECT_EQ(answered[2], answered[3]);
+    EXPECT_NE(answered[0], answered[2]);
+    EXPECT_FALSE(dmbd2->dm->Connected());
+    EXPECT_TRUE(Dialogs().Texts().empty());
+}
+
 } // namespace
 
 namespace {
