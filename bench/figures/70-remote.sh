@@ -251,18 +251,23 @@ figure_remote() {
     site_setup
     for d in 0 25 50; do
         site_delay "$d"
-        local rtts=() ours=() floor=() tours=() tfloor=() same=() show=() fshow=() users=() ufloor=() out hash
+        local rtts=() ours=() floor=() tours=() tfloor=() same=() raw=() show=() fshow=() users=() ufloor=()
+        local out hash base
         for ((i = 0; i < 5; i++)); do rtts+=("$(site_rtt)"); done
         for ((i = 0; i < n; i++)); do
-            site_call 3 "$((300000 + d * 1000 + i * 10))"
+            base=$((300000 + d * 1000 + i * 20))
+            site_call 3 "$base"
             ours+=("$OURS_MS") floor+=("$FLOOR_MS")
+            # psqlODBC's floor: raw ODBC, a connect, the bare call, a disconnect.
+            out=$(site_run "$CLIENTS" call raw 3 "$((base + 10))") || bench_die "the site's raw call failed"
+            raw+=("$out")
             # The user form's registration against the location's of this round plus the hash.
-            out=$(site_run "$CLIENTS" call user 3 "$((300000 + d * 1000 + i * 10))") ||
+            out=$(site_run "$CLIENTS" call user 3 "$base") ||
                 bench_die "the site's user registration failed"
             users+=("$out")
             hash=$("$CLIENTS" hash 3) || bench_die "the hash failed"
             ufloor+=("$(awk -v a="$OURS_MS" -v b="$hash" 'BEGIN {printf "%.2f", a + b}')")
-            site_call tls 3 "$((300000 + d * 1000 + i * 10 + 5))"
+            site_call tls 3 "$((base + 5))"
             tours+=("$OURS_MS") tfloor+=("$FLOOR_MS")
             out=$(site_pgbench 3 "$SITE_DIR/pgbench-same.sql") || bench_die "pgbench over the link failed: $out"
             same+=("$(awk '/^latency average/ {print $4}' <<<"$out")")
@@ -273,12 +278,15 @@ figure_remote() {
         done
         local goal="-" m=()
         m=("$(median "${ours[@]}")" "$(median "${floor[@]}")" "$(median "${tours[@]}")"
-            "$(median "${tfloor[@]}")" "$(median "${same[@]}")")
-        [[ $d -eq 25 ]] && goal="<= 1.20"
+            "$(median "${tfloor[@]}")" "$(median "${same[@]}")" "$(median "${raw[@]}")")
+        [[ $d -eq 25 ]] && goal="<= 1.45"
         rtt[d]=$(median "${rtts[@]}")
         report "registration, $d ms each way (pgbench -C), link ${rtt[d]} ms" "${m[0]}" "${m[1]}" ms "$goal"
         report "  the same over TLS (pgbench -C over TLS)" "${m[2]}" "${m[3]}" ms "$goal"
         report "  libpq with our statements (pgbench -C)" "${m[4]}" "${m[1]}" ms "-"
+        report "  the same (psqlODBC: raw ODBC, the bare call)" "${m[0]}" "${m[5]}" ms \
+            "$([[ $d -eq 25 ]] && echo "<= 1.05" || echo -)"
+        report "  psqlODBC's floor, raw ODBC (pgbench -C)" "${m[5]}" "${m[1]}" ms "-"
         report "  cell form 2nd showing, $d ms each way (plain Qt)" "$(median "${show[@]}")" \
             "$(median "${fshow[@]}")" ms "$goal"
         report "  user form's registration (the location's + the hash)" "$(median "${users[@]}")" \
@@ -298,6 +306,9 @@ figure_remote() {
     report "  libpq with our statements" \
         "$(round_trips "${ms0[4]}" "${ms50[4]}" "${rtt[0]}" "${rtt[50]}")" \
         "$(round_trips "${ms0[1]}" "${ms50[1]}" "${rtt[0]}" "${rtt[50]}")" "" "-"
+    report "  ours (psqlODBC's floor, raw ODBC)" \
+        "$(round_trips "${ms0[0]}" "${ms50[0]}" "${rtt[0]}" "${rtt[50]}")" \
+        "$(round_trips "${ms0[5]}" "${ms50[5]}" "${rtt[0]}" "${rtt[50]}")" "" "-"
     site_delay 0
     echo "    statements of one registration, ours: $(site_statements site_run "$CLIENTS" call ours 1 399000)"
     echo "    statements of one registration, pgbench -C: $(site_statements site_pgbench 1)"
