@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hostile text in every text parameter of every registration function, called as the
-# application's role: each call is either stored exactly as sent (every column read back) or
+# application's role: each call is either stored exactly as sent (every column read back, in
+# normalisation form C, as every text is stored) or
 # refused with one of the functions' own Portuguese messages and stores nothing, not even half of
 # an inmate; nothing sent is ever run as SQL. Fields with no rule on their text but their length
 # take every value that fits it, and refuse a longer one with the length's own message.
@@ -25,8 +26,8 @@ HOSTILE=(
     $'linha 1\nlinha 2\r\n\tfim'
     $'\x01\x02\x1b[31mvermelho\x1b[0m\x7f'
     '😀👮‍♂️ cela 🔒'
-    $'\u202eabc\u200b\ufeff'
-    $'Joa\u0303o'
+    $'\xe2\x80\xaeabc\xe2\x80\x8b\xef\xbb\xbf' # U+202E, U+200B, U+FEFF as bytes: $'\u...' needs a
+    $'Joa\xcc\x83o'                           # UTF-8 locale, and ctest runs under LC_ALL=C
     "NULL"
     " com espaços "
     "   "
@@ -102,9 +103,9 @@ for param in "${PARAMS[@]}"; do
         KEY=$((KEY + 1))
         h="convert_from(decode('$(hex "${HOSTILE[$i]}")', 'hex'), 'UTF8')"
         rg="'Q$((KEY % 1000000))'"
-        sub() { local s=${1//@H/$h}; s=${s//@RG/$rg}; echo "${s//@K/$KEY}"; }
+        sub() { local s=${1//@H/${2:-$h}}; s=${s//@RG/$rg}; echo "${s//@K/$KEY}"; }
         printf '\\warn @@ %s\n%s;\n' "$KEY" "$(sub "${call%;}")" >>"$script"
-        printf "select %s, (select count(*) from %s), %s;\n" "$KEY" "$(sub "$exact")" "$(sub "$any")" >>"$CHECKS"
+        printf "select %s, (select count(*) from %s), %s;\n" "$KEY" "$(sub "$exact" "normalize($h, NFC)")" "$(sub "$any")" >>"$CHECKS"
         OUTCOME[$KEY]="$name|$free|$i"
     done
     # Each call's first error, after its marker: key, "SQLSTATE: message" and where it was
