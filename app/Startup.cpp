@@ -12,6 +12,8 @@
 #include "platform/ui/DesktopIdentity.h"
 #include "platform/ui/Forms.h"
 
+namespace app {
+
 void CreateOrvantoObjects() {
     ui::SetDesktopIdentity(u"example.ostravel.Orvanto"_qs, u"ostravel"_qs,
                            u":/ostravel/ostravel-48.png"_qs);
@@ -34,3 +36,5 @@ int RunOrvanto(int argc, char** argv) {
          u"varzelia_odbc_dbgrad. Any other argument is ignored.\n\n"_qs,
          CreateOrvantoObjects});
 }
+
+} // namespace app

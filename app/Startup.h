@@ -1,5 +1,7 @@
 #pragma once
 
+namespace app {
+
 // Orvanto's start-up: the application object, the seven objects, the message loop.
 
 // Initializes the application object (it must exist) and creates, in this order: the main menu,
@@ -9,3 +11,5 @@ void CreateOrvantoObjects();
 
 // The whole program: the arguments are ignored (Qt gets none of them). Returns the exit code.
 int RunOrvanto(int argc, char** argv);
+
+} // namespace app

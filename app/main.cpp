@@ -1,5 +1,5 @@
 #include "app/Startup.h"
 
 int main(int argc, char** argv) {
-    return RunOrvanto(argc, argv);
+    return app::RunOrvanto(argc, argv);
 }

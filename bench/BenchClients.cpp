@@ -51,7 +51,7 @@ void RegisterLocation(Tdmbd2& module, int number, const QString& name) {
     TStoredProc& sp = *module.spCadLocaliz;
     sp.Param(0).SetAsInteger(number);
     sp.Param(1).SetAsString(name);
-    RunRegistration(*module.dm, {&sp});
+    forms::RunRegistration(*module.dm, {&sp});
 }
 
 // One registration of a user as the user form makes it.
@@ -60,7 +60,7 @@ void RegisterUser(Tdmbd2& module, int number) {
     sp.Param(0).SetAsString(u"benchuser%1"_qs.arg(number));
     sp.Param(1).SetAsString(QStringLiteral("Usuária do banco"));
     sp.Param(2).SetAsString(QStringLiteral("Ab#12345"));
-    RunRegistration(*module.dm, {&sp});
+    forms::RunRegistration(*module.dm, {&sp});
 }
 
 enum class Road { Raw, Same, Ours, User };

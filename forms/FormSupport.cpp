@@ -11,6 +11,8 @@
 #include "platform/ui/Mask.h"
 #include "platform/ui/StdCtrls.h"
 
+namespace forms {
+
 void FillLookup(TQuery& query, TComboBox& box) {
     box.ReplaceLookupRows(query.ReadFirstColumnCompact());
 }
@@ -77,3 +79,5 @@ void ShowDatabaseError(const EDBEngineError& error, const QString& formText,
                    (outcome ? outcome->ClerkText() : registration::ClerkReason(error)),
                mtError, mbOK, 0);
 }
+
+} // namespace forms

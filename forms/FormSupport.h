@@ -13,6 +13,8 @@ class TDatabase;
 class TMaskEdit;
 class TQuery;
 
+namespace forms {
+
 // Fills a lookup list: reads every row of the query first, then replaces in one step the rows
 // that the previous fill put behind the declared items; the text line is not touched. A failure
 // leaves the list exactly as it was and propagates (to the default error display).
@@ -52,3 +54,5 @@ struct ParamField {
 // refusal that names a parameter first puts the focus, text selected, on the field filling it.
 void ShowDatabaseError(const EDBEngineError& error, const QString& formText,
                        std::initializer_list<ParamField> fields);
+
+} // namespace forms

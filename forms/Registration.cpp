@@ -2,6 +2,8 @@
 
 #include "platform/ui/Waiting.h"
 
+namespace forms {
+
 void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> calls) {
     ui::WaitNote note; // one note for the call and its resolution
     registration::Run(database, calls,
@@ -9,3 +11,5 @@ void RunRegistration(TDatabase& database, std::initializer_list<TStoredProc*> ca
                           return note.WaitFor(work, ms, cancellable);
                       });
 }
+
+} // namespace forms

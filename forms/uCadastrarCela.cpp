@@ -37,28 +37,28 @@ TfrmCadastroCelas::TfrmCadastroCelas(QWidget* owner) : TForm(owner) {
 
 void TfrmCadastroCelas::FormShow() {
     // A failing staff fill propagates before the location list is touched.
-    FillLookups(*dmbd2->dm,
-                {{*dmbd2->qinsereResp, *cbRGResp}, {*dmbd2->qinsereLocaliz, *cbLocalizacaoCela}});
+    forms::FillLookups(*dmbd2->dm, {{*dmbd2->qinsereResp, *cbRGResp},
+                                    {*dmbd2->qinsereLocaliz, *cbLocalizacaoCela}});
 }
 
 void TfrmCadastroCelas::btnCadastrarClick() {
     try {
         TStoredProc& sp = *dmbd2->spCadCela;
-        sp.Param(0).SetAsInteger(FieldToInt(edtnumCela, edtnumCela->Text()));
-        sp.Param(1).SetAsInteger(FieldToInt(edtCapacidadeCela, edtCapacidadeCela->Text()));
+        sp.Param(0).SetAsInteger(forms::FieldToInt(edtnumCela, edtnumCela->Text()));
+        sp.Param(1).SetAsInteger(forms::FieldToInt(edtCapacidadeCela, edtCapacidadeCela->Text()));
         sp.Param(2).SetAsString(cbCelaEspecial->Text());
         sp.Param(3).SetAsString(cbRGResp->Text());
         // The location goes as text: the server decides whether it is a number.
         sp.Param(4).SetAsString(cbLocalizacaoCela->Text());
-        RunRegistration(*dmbd2->dm, {&sp});
+        forms::RunRegistration(*dmbd2->dm, {&sp});
         // A successful registration shows nothing.
     } catch (const EDBEngineError& e) {
-        ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
-                          {{u"NUMCELAP", edtnumCela},
-                           {u"CAPACIDADEP", edtCapacidadeCela},
-                           {u"EHESPECIALP", cbCelaEspecial},
-                           {u"RGRESPONSAVELP", cbRGResp},
-                           {u"LOCALIZACAOP", cbLocalizacaoCela}});
+        forms::ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
+                                 {{u"NUMCELAP", edtnumCela},
+                                  {u"CAPACIDADEP", edtCapacidadeCela},
+                                  {u"EHESPECIALP", cbCelaEspecial},
+                                  {u"RGRESPONSAVELP", cbRGResp},
+                                  {u"LOCALIZACAOP", cbLocalizacaoCela}});
     }
 }
 

@@ -90,7 +90,7 @@ TfrmCadastrarDetento::TfrmCadastrarDetento(QWidget* owner) : TForm(owner) {
         Button2 = ui.Button2;
         Button3 = ui.Button3;
         for (TMaskEdit* date : {mskDatNasc, mskDatEnt, mskDatSaida})
-            ShowDateOrder(date);
+            forms::ShowDateOrder(date);
         // A blank exit date is "not released": emptied again, the field may be left.
         mskDatSaida->setAcceptsBlank(true);
         InitForm(32, 134, 1012, 649);
@@ -101,7 +101,7 @@ TfrmCadastrarDetento::TfrmCadastrarDetento(QWidget* owner) : TForm(owner) {
 }
 
 void TfrmCadastrarDetento::FormShow() {
-    FillLookup(*dmbd2->qinsereCela, *cbCela);
+    forms::FillLookup(*dmbd2->qinsereCela, *cbCela);
 }
 
 void TfrmCadastrarDetento::btnCadastrarClick() {
@@ -122,65 +122,65 @@ void TfrmCadastrarDetento::btnCadastrarClick() {
         detento.Param(1).SetAsString(edtnomeDetento->Text()); // declared as memo, sent as text
         detento.Param(2).SetAsString(edtVulgo->Text());
         detento.Param(3).SetAsString(cbSexo->Text());
-        detento.Param(4).SetAsDateTime(FieldToDateTime(mskDatNasc));
+        detento.Param(4).SetAsDateTime(forms::FieldToDateTime(mskDatNasc));
         detento.Param(5).SetAsString(edtNaturalid->Text());
         detento.Param(6).SetAsString(edtnomePai->Text());
         detento.Param(7).SetAsString(edtNomeMae->Text());
-        detento.Param(8).SetAsDateTime(FieldToDateTime(mskDatEnt));
+        detento.Param(8).SetAsDateTime(forms::FieldToDateTime(mskDatEnt));
         // An untouched exit date means "not released": NULL, never the previous click's value.
         if (mskDatSaida->Text() == BlankDate())
             detento.Param(9).Clear();
         else
-            detento.Param(9).SetAsDateTime(FieldToDateTime(mskDatSaida));
+            detento.Param(9).SetAsDateTime(forms::FieldToDateTime(mskDatSaida));
         detento.Param(10).SetAsString(edtResponsavel->Text());
         detento.Param(11).SetAsString(edtCondenacao->Text());
-        detento.Param(12).SetAsFloat(FieldToFloat(edtPeso, edtPeso->Text()));
-        detento.Param(13).SetAsFloat(FieldToFloat(edtAltura, edtAltura->Text()));
+        detento.Param(12).SetAsFloat(forms::FieldToFloat(edtPeso, edtPeso->Text()));
+        detento.Param(13).SetAsFloat(forms::FieldToFloat(edtAltura, edtAltura->Text()));
         detento.Param(14).SetAsString(cbCorPele->Text());
         detento.Param(15).SetAsString(edtTatuagem->Text());
         detento.Param(16).SetAsString(edtCorOlhos->Text());
         detento.Param(17).SetAsString(cbCabelo1->Text() + u' ' + cbCabelo2->Text());
         detento.Param(18).SetAsString(edtultOcup->Text());
-        detento.Param(19).SetAsInteger(FieldToInt(cbGrauperic, cbGrauperic->Text()));
+        detento.Param(19).SetAsInteger(forms::FieldToInt(cbGrauperic, cbGrauperic->Text()));
         detento.Param(20).SetAsString(edtSinalCarac->Text());
         detento.Param(21).SetAsString(edtdeficiencias->Text());
-        detento.Param(22).SetAsInteger(FieldToInt(cbCela, cbCela->Text()));
+        detento.Param(22).SetAsInteger(forms::FieldToInt(cbCela, cbCela->Text()));
 
         // Both records or neither: the psychological record never stays without its inmate.
-        RunRegistration(*dmbd2->dm, {&ficha, &detento});
+        forms::RunRegistration(*dmbd2->dm, {&ficha, &detento});
         ShowMessage(u"Detento Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
         // The hair's two texts go joined: a refusal of their length is the longer one's.
         TComboBox* hair =
             cbCabelo2->Text().size() > cbCabelo1->Text().size() ? cbCabelo2 : cbCabelo1;
-        ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
-                          {{u"ESCOLARIDADEP", cbEscolaridade},
-                           {u"ESTADOCIVILP", cbEstCivil},
-                           {u"OBS_MEDICASP", edtObs},
-                           {u"RELACSP", edtRelacs},
-                           {u"RGP", edtRGDetento},
-                           {u"NOMEP", edtnomeDetento},
-                           {u"VULGOP", edtVulgo},
-                           {u"SEXOP", cbSexo},
-                           {u"DAT_NASCP", mskDatNasc},
-                           {u"NATURALIDADEP", edtNaturalid},
-                           {u"NOME_PAIP", edtnomePai},
-                           {u"NOME_MAEP", edtNomeMae},
-                           {u"DAT_ENTRADAP", mskDatEnt},
-                           {u"DAT_SAIDAP", mskDatSaida},
-                           {u"RESPONSAVELP", edtResponsavel},
-                           {u"CONDENACAOP", edtCondenacao},
-                           {u"PESOP", edtPeso},
-                           {u"ALTURAP", edtAltura},
-                           {u"CORP", cbCorPele},
-                           {u"TATUAGEMP", edtTatuagem},
-                           {u"OLHOSP", edtCorOlhos},
-                           {u"CABELOSP", hair},
-                           {u"ULTOCUPACAOP", edtultOcup},
-                           {u"GRAUPERICULOSIDADEP", cbGrauperic},
-                           {u"SINALCARACP", edtSinalCarac},
-                           {u"DEFICIENCIAP", edtdeficiencias},
-                           {u"NUMCELAP", cbCela}});
+        forms::ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
+                                 {{u"ESCOLARIDADEP", cbEscolaridade},
+                                  {u"ESTADOCIVILP", cbEstCivil},
+                                  {u"OBS_MEDICASP", edtObs},
+                                  {u"RELACSP", edtRelacs},
+                                  {u"RGP", edtRGDetento},
+                                  {u"NOMEP", edtnomeDetento},
+                                  {u"VULGOP", edtVulgo},
+                                  {u"SEXOP", cbSexo},
+                                  {u"DAT_NASCP", mskDatNasc},
+                                  {u"NATURALIDADEP", edtNaturalid},
+                                  {u"NOME_PAIP", edtnomePai},
+                                  {u"NOME_MAEP", edtNomeMae},
+                                  {u"DAT_ENTRADAP", mskDatEnt},
+                                  {u"DAT_SAIDAP", mskDatSaida},
+                                  {u"RESPONSAVELP", edtResponsavel},
+                                  {u"CONDENACAOP", edtCondenacao},
+                                  {u"PESOP", edtPeso},
+                                  {u"ALTURAP", edtAltura},
+                                  {u"CORP", cbCorPele},
+                                  {u"TATUAGEMP", edtTatuagem},
+                                  {u"OLHOSP", edtCorOlhos},
+                                  {u"CABELOSP", hair},
+                                  {u"ULTOCUPACAOP", edtultOcup},
+                                  {u"GRAUPERICULOSIDADEP", cbGrauperic},
+                                  {u"SINALCARACP", edtSinalCarac},
+                                  {u"DEFICIENCIAP", edtdeficiencias},
+                                  {u"NUMCELAP", cbCela}});
     }
 }
 

@@ -40,12 +40,13 @@ void TfrmCadastrarUsuario::bntCadastrarClick() {
         sp.Param(0).SetAsString(edtLogin->Text());
         sp.Param(1).SetAsString(edtNome->Text());
         sp.Param(2).SetAsString(mskPassword->Text());
-        RunRegistration(*dmbd2->dm, {&sp});
+        forms::RunRegistration(*dmbd2->dm, {&sp});
         FieldsRegistered(); // Quelbrin's Sair by its letter alone may end the program now
         ShowMessage(u"Usuário Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
-        ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
-                          {{u"LOGIN", edtLogin}, {u"NOME", edtNome}, {u"PASS", mskPassword}});
+        forms::ShowDatabaseError(
+            e, u"Problemas com o Banco de Dados"_qs,
+            {{u"LOGIN", edtLogin}, {u"NOME", edtNome}, {u"PASS", mskPassword}});
     }
 }
 

@@ -33,13 +33,14 @@ TfrmCadastrolocalizacao::TfrmCadastrolocalizacao(QWidget* owner) : TForm(owner) 
 void TfrmCadastrolocalizacao::btnCadastrarLocalizacaoClick() {
     try {
         TStoredProc& sp = *dmbd2->spCadLocaliz;
-        sp.Param(0).SetAsInteger(FieldToInt(edtNumeroLocalizacao, edtNumeroLocalizacao->Text()));
+        sp.Param(0).SetAsInteger(
+            forms::FieldToInt(edtNumeroLocalizacao, edtNumeroLocalizacao->Text()));
         sp.Param(1).SetAsString(edtNomeLocalizacao->Text());
-        RunRegistration(*dmbd2->dm, {&sp});
+        forms::RunRegistration(*dmbd2->dm, {&sp});
         ShowMessage(u"Localização Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
         // Lower-case "banco de dados" on this form only.
-        ShowDatabaseError(
+        forms::ShowDatabaseError(
             e, u"Problemas com o banco de dados"_qs,
             {{u"NUMLOCALIZP", edtNumeroLocalizacao}, {u"NOMELOCALIZP", edtNomeLocalizacao}});
     }

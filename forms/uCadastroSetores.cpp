@@ -33,23 +33,23 @@ TfrmCadastroSetores::TfrmCadastroSetores(QWidget* owner) : TForm(owner) {
 }
 
 void TfrmCadastroSetores::FormShow() {
-    FillLookup(*dmbd2->qinsereLocaliz, *cbNumLocSetor);
+    forms::FillLookup(*dmbd2->qinsereLocaliz, *cbNumLocSetor);
 }
 
 void TfrmCadastroSetores::btnCadastrarClick() {
     try {
         TStoredProc& sp = *dmbd2->spCadSetor;
-        sp.Param(0).SetAsInteger(FieldToInt(edtNumeroSetor, edtNumeroSetor->Text()));
+        sp.Param(0).SetAsInteger(forms::FieldToInt(edtNumeroSetor, edtNumeroSetor->Text()));
         sp.Param(1).SetAsString(edtNomeSetor->Text());
         // Read last although first in tab order; passed as an integer.
-        sp.Param(2).SetAsInteger(FieldToInt(cbNumLocSetor, cbNumLocSetor->Text()));
-        RunRegistration(*dmbd2->dm, {&sp});
+        sp.Param(2).SetAsInteger(forms::FieldToInt(cbNumLocSetor, cbNumLocSetor->Text()));
+        forms::RunRegistration(*dmbd2->dm, {&sp});
         ShowMessage(u"Setor Cadastrado com sucesso!"_qs);
     } catch (const EDBEngineError& e) {
-        ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
-                          {{u"NUMSETORP", edtNumeroSetor},
-                           {u"NOMEP", edtNomeSetor},
-                           {u"NUMLOCALIZP", cbNumLocSetor}});
+        forms::ShowDatabaseError(e, u"Problemas com o Banco de Dados"_qs,
+                                 {{u"NUMSETORP", edtNumeroSetor},
+                                  {u"NOMEP", edtNomeSetor},
+                                  {u"NUMLOCALIZP", cbNumLocSetor}});
     }
 }
 

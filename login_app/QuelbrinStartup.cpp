@@ -7,6 +7,8 @@
 #include "platform/ui/DesktopIdentity.h"
 #include "platform/ui/Forms.h"
 
+namespace login_app {
+
 namespace {
 
 // Quelbrin never registers inmates: its data module is built without spCadFichaPsico.
@@ -36,3 +38,5 @@ int RunQuelbrin(int argc, char** argv) {
          u"the ODBC data source varzelia_odbc_dbgrad. Any other argument is ignored.\n\n"_qs,
          CreateQuelbrinObjects});
 }
+
+} // namespace login_app

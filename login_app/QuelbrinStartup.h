@@ -1,5 +1,7 @@
 #pragma once
 
+namespace login_app {
+
 // Quelbrin's start-up: the user form (the main window), then the data module, then the loop.
 
 // Initializes the application object (it must exist) and creates the user form and the data
@@ -8,3 +10,5 @@ void CreateQuelbrinObjects();
 
 // The whole program: the arguments are ignored (Qt gets none of them). Returns the exit code.
 int RunQuelbrin(int argc, char** argv);
+
+} // namespace login_app

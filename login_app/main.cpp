@@ -1,5 +1,5 @@
 #include "login_app/QuelbrinStartup.h"
 
 int main(int argc, char** argv) {
-    return RunQuelbrin(argc, argv);
+    return login_app::RunQuelbrin(argc, argv);
 }

@@ -230,11 +230,11 @@ TEST_F(MainMenu, WithTheServerUnreachableTheErrorComesWithTheFirstRegistration) 
 
 int main(int argc, char** argv) {
     if (InProbe())
-        return ProbeMain(RunOrvanto, ProbeWhenTheLoopRuns, argc, argv);
+        return ProbeMain(app::RunOrvanto, ProbeWhenTheLoopRuns, argc, argv);
     TApplication app(argc, argv);
     ui::SetDialogSeam(&Dialogs());
     core::SetFormatSettings(TFormatSettings::Brazilian());
-    CreateOrvantoObjects();
+    app::CreateOrvantoObjects();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -111,7 +111,7 @@ TEST(QuelbrinStartup, LeavesNoCoreDumpOfItsPasswords) {
 
 int main(int argc, char** argv) {
     if (InProbe())
-        return ProbeMain(RunQuelbrin, ProbeWhenTheLoopRuns, argc, argv);
+        return ProbeMain(login_app::RunQuelbrin, ProbeWhenTheLoopRuns, argc, argv);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
