@@ -77,7 +77,7 @@ int Hash(int rounds) {
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
-        BcryptHash(QStringLiteral("Ab#12345"));
+        password::BcryptHash(QStringLiteral("Ab#12345"));
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());

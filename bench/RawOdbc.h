@@ -39,7 +39,7 @@ struct RawConnection {
     SQLHDBC dbc = SQL_NULL_HDBC;
 
     RawConnection() {
-        const ConnectionSettings s = LoadConnectionSettings();
+        const settings::ConnectionSettings s = settings::LoadConnectionSettings();
         engine::ConnectionOptions o;
         o.dataSource = QStringLiteral("varzelia_odbc_dbgrad");
         o.userName = s.userName;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace settings {
+
 namespace {
 
 const QString kFileName = QStringLiteral("ostravel/connection.ini");
@@ -160,3 +162,5 @@ ConnectionSettings LoadConnectionSettings() {
         s.missingPassword = MissingPassword(files);
     return s;
 }
+
+} // namespace settings

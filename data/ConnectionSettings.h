@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace settings {
+
 // The settings files, merged key by key. Without OSTRAVEL_CONFIG they are the system-wide files
 // ("ostravel/connection.ini" in each of XDG_CONFIG_DIRS, default /etc/xdg) under the user's own
 // (the same name in XDG_CONFIG_HOME, default ~/.config): for each key of each [section] the
@@ -70,3 +72,5 @@ ConnectionSettings LoadConnectionSettings();
 
 // Where the settings come from, in a few lines for the programs' --help.
 QString SettingsHelp();
+
+} // namespace settings

@@ -5,6 +5,8 @@
 #include "platform/db/EngineError.h"
 #include "platform/db/EngineLog.h"
 
+namespace settings {
+
 std::optional<QLocale> FormatLocaleNamed(const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
@@ -35,3 +37,5 @@ void ApplyFormatLocaleSetting() {
         << u"%1: [formats] locale = %2 names no locale; the workstation's formats apply"_qs.arg(
                file, value);
 }
+
+} // namespace settings

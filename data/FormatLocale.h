@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace settings {
+
 // The locale whose formats (decimal separator, date order and separator) both programs use, when
 // the administrator fixes it in the settings files:
 //
@@ -19,3 +21,5 @@ void ApplyFormatLocaleSetting();
 
 // The locale of a setting's value ("pt_BR", "en_US", "de"), or none when no locale has that name.
 std::optional<QLocale> FormatLocaleNamed(const QString& name);
+
+} // namespace settings

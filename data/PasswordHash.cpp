@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+namespace password {
+
 namespace {
 constexpr unsigned long kCost = 12;
 // What bcrypt's salt is made of.
@@ -45,3 +47,5 @@ bool IsBcryptHash(const QString& text) {
     static const QRegularExpression shape(QStringLiteral("^\\$2[ab]\\$12\\$[./A-Za-z0-9]{53}$"));
     return shape.match(text).hasMatch();
 }
+
+} // namespace password

@@ -7,6 +7,8 @@
 #include <bcrypt.h>
 // clang-format on
 
+namespace password {
+
 // libxcrypt's own source on Windows would be a file named \dev\urandom on the current drive,
 // which any user may create: the salt comes from the system's generator instead.
 QByteArray SaltBytes(int count) {
@@ -18,3 +20,5 @@ QByteArray SaltBytes(int count) {
                             .arg(ulong(status), 8, 16, QLatin1Char('0')));
     return bytes;
 }
+
+} // namespace password

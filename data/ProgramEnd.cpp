@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace registration {
+
 int EndProgram(int exitCode) {
-    int limitSeconds = ConnectionSettings().statementTimeout;
+    int limitSeconds = settings::ConnectionSettings().statementTimeout;
     try {
-        limitSeconds = LoadConnectionSettings().statementTimeout;
+        limitSeconds = settings::LoadConnectionSettings().statementTimeout;
     } catch (const Exception&) {
         // the settings' fault was told when a connection needed them; the default bounds the wait
     }
@@ -19,3 +21,5 @@ int EndProgram(int exitCode) {
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }
+
+} // namespace registration

@@ -141,6 +141,8 @@ Resolved Resolve(TDatabase& database, const QString& id, const registration::Reg
 
 } // namespace
 
+namespace registration {
+
 ERegistrationOutcome::ERegistrationOutcome(Found found, Cause cause, const QString& engineMessage)
     : EDBEngineError(engineMessage), found_(found), cause_(cause) {}
 
@@ -156,8 +158,6 @@ QString ERegistrationOutcome::ClerkText() const {
                                                          : kCauseError;
     return QString::fromUtf16(kNotStored).arg(QString::fromUtf16(cause));
 }
-
-namespace registration {
 
 void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const Wait& wait,
          QString* idOut) {

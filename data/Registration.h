@@ -16,6 +16,8 @@
 class TDatabase;
 class TStoredProc;
 
+namespace registration {
+
 // The outcome of a registration whose call ended in doubt (a connection lost, a time limit, a
 // pooler's timeout, Cancelar), as the server's answer on a new connection has it: not stored; not
 // known because the server could not be reached (Unknown); or not known because the server was
@@ -35,8 +37,6 @@ private:
     Found found_;
     Cause cause_;
 };
-
-namespace registration {
 
 // How the caller waits for work on another thread, on its own thread: at most `timeLimitMs`
 // (or what the work sets later with SetTimeLimit), Cancelled only when `cancellable`. The work is

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+namespace settings {
+
 namespace {
 
 // The value of KEY in the section DATASOURCE of an odbc.ini file, if the file has that section.
@@ -103,3 +105,5 @@ void CheckRootCertificate(const QString& dataSource) {
                u"O arquivo %1, indicado como certificado raiz do servidor, não é um certificado: "
                u"peça ao administrador que instale o certificado raiz."_qs.arg(path));
 }
+
+} // namespace settings

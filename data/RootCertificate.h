@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace settings {
+
 // The root certificate that a data source tells libpq to verify the server with: its
 // "pqopt = ... sslrootcert=FILE" in unixODBC's odbc.ini (the user's file, ODBCINI or
 // ~/.odbc.ini, over the system's, ODBCSYSINI/odbc.ini or /etc/odbc.ini), as ostravel-dsn
@@ -13,3 +15,5 @@ QString DataSourceRootCertificate(const QString& dataSource);
 // message psqlODBC does not pass on ("SqlState=08001" and nothing else). Throws EDBEngineError
 // (08001) naming the file, its mode and owner and the fix, with a Portuguese reason for the clerk.
 void CheckRootCertificate(const QString& dataSource);
+
+} // namespace settings

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace settings {
+
 // What differs by platform in the settings files: where they live and which rights they may
 // have. One implementation each: SettingsPlatformPosix.cpp (the XDG folders, the mode bits) and
 // SettingsPlatformWindows.cpp (%PROGRAMDATA% and %APPDATA%, the file's ACL).
@@ -22,3 +24,5 @@ std::optional<QString> SettingsFileRefusal(const QString& path, bool holdsPasswo
 // The file's permission bits (POSIX mode & 07777, e.g. 0644), or -1 when it has none to give: it
 // cannot be stat'ed, or the system is Windows, whose files have ACLs instead.
 int FileMode(const QString& path);
+
+} // namespace settings

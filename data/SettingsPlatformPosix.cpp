@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+namespace settings {
+
 int FileMode(const QString& path) {
     struct stat st {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -54,3 +56,5 @@ QString SettingsHelp() {
            u"  or the one file OSTRAVEL_CONFIG names; OSTRAVEL_DB_USER and OSTRAVEL_DB_PASSWORD\n"
            u"  over both. A file with a password must have mode 600.\n"_qs;
 }
+
+} // namespace settings

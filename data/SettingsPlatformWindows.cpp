@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace settings {
+
 namespace {
 
 // A SID as "S-1-5-…", the form icacls takes with a leading "*" in every language of Windows (the
@@ -132,3 +134,5 @@ QString SettingsHelp() {
            u"  OSTRAVEL_DB_PASSWORD over both. A file with a password may be read by its owner,\n"
            u"  SYSTEM and Administrators only.\n"_qs;
 }
+
+} // namespace settings

@@ -105,13 +105,13 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
     };
     // The settings are read when a connection is made, never at start-up.
     dm->BeforeConnect = [](TDatabase& db) {
-        const ConnectionSettings s = LoadConnectionSettings();
+        const settings::ConnectionSettings s = settings::LoadConnectionSettings();
         SetParamLine(db.Params, QStringLiteral("USER NAME"), s.userName);
         SetParamLine(db.Params, QStringLiteral("PASSWORD"), s.password);
         db.LoginTimeout = s.loginTimeout;
         db.StatementTimeout = s.statementTimeout;
         db.ConnectFailureNote = s.missingPassword;
-        CheckRootCertificate(db.AliasName);
+        settings::CheckRootCertificate(db.AliasName);
     };
     // A server side older than these programs refuses every use with both versions named; the
     // statement that asks also sets the statement limit (no SET of the driver's own).
@@ -143,7 +143,7 @@ Tdmbd2::Tdmbd2(QObject* owner, bool withFichaPsico) : TDataModule(owner) {
             const QString rule = QStringLiteral("A senha deve ter no máximo 8 caracteres.");
             throw registration::MakeRefusal(rule, QStringLiteral("23514"), rule, p.Name());
         }
-        return BcryptHash(*text);
+        return password::BcryptHash(*text);
     };
     spCadLocaliz = NewProc(this, "spCadLocaliz", "SPCADLOCALIZACAO",
                            {{"NUMLOCALIZP", ftInteger}, {"NOMELOCALIZP", ftString}});

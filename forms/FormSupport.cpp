@@ -74,7 +74,7 @@ void ShowDatabaseError(const EDBEngineError& error, const QString& formText,
             }
         }
     }
-    const auto* outcome = dynamic_cast<const ERegistrationOutcome*>(&error);
+    const auto* outcome = dynamic_cast<const registration::ERegistrationOutcome*>(&error);
     MessageDlg(formText + u'\n' +
                    (outcome ? outcome->ClerkText() : registration::ClerkReason(error)),
                mtError, mbOK, 0);

@@ -18,13 +18,13 @@ int RunProgram(int argc, char** argv, const ProgramStart& program) {
             u"usage: "_qs + name + u" [--help | --version]\n\n"_qs + program.description +
                 u"  --help     print this help and exit\n"
                 u"  --version  print the version and exit\n\n"_qs +
-                SettingsHelp() + u"See "_qs + name + u"(1).\n"_qs))
+                settings::SettingsHelp() + u"See "_qs + name + u"(1).\n"_qs))
         return *answered;
-    core::DisableCoreDumps();   // before any password is read
-    ApplyFormatLocaleSetting(); // before the forms' date fields are built
+    core::DisableCoreDumps();             // before any password is read
+    settings::ApplyFormatLocaleSetting(); // before the forms' date fields are built
     TApplication application(argc, argv);
     program.createObjects();
-    return EndProgram(Application->Run());
+    return registration::EndProgram(Application->Run());
 }
 
 } // namespace forms

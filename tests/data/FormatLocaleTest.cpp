@@ -37,7 +37,7 @@ TEST(FormatLocale, TheSettingsFilesLocaleGivesBothProgramsItsFormats) {
                                        QFile::ReadOwner | QFile::WriteOwner);
         EnvGuard config("OSTRAVEL_CONFIG", path.toLocal8Bit());
         core::SetFormatSettings(workstation);
-        ApplyFormatLocaleSetting();
+        settings::ApplyFormatLocaleSetting();
         EXPECT_EQ(FormatSettings().ShortDateFormat, c.dateFormat);
         EXPECT_EQ(FormatSettings().DecimalSeparator, c.decimal);
         EXPECT_EQ(core::DateFieldOrder(FormatSettings()), c.order);
@@ -47,7 +47,7 @@ TEST(FormatLocale, TheSettingsFilesLocaleGivesBothProgramsItsFormats) {
                                    QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
     EnvGuard config("OSTRAVEL_CONFIG", open.toLocal8Bit());
     core::SetFormatSettings(workstation);
-    EXPECT_NO_THROW(ApplyFormatLocaleSetting());
+    EXPECT_NO_THROW(settings::ApplyFormatLocaleSetting());
     EXPECT_EQ(FormatSettings().ShortDateFormat, u"m/d/yy"_qs);
     core::SetFormatSettings(TFormatSettings::Brazilian());
 }

@@ -29,8 +29,9 @@ TEST(PasswordHash, EachHashHasTheServersShapeAFreshSaltAndVerifiesOnlyItsPasswor
     for (const QString& password : {QStringLiteral("abc"), QStringLiteral("s3 ç@!x"),
                                     QStringLiteral("12345678"), QStringLiteral("Dragão😀")}) {
         SCOPED_TRACE(password.toStdString());
-        const QString first = BcryptHash(password), second = BcryptHash(password);
-        EXPECT_TRUE(IsBcryptHash(first)) << first.toStdString();
+        const QString first = password::BcryptHash(password),
+                      second = password::BcryptHash(password);
+        EXPECT_TRUE(password::IsBcryptHash(first)) << first.toStdString();
         EXPECT_TRUE(first.startsWith(QStringLiteral("$2a$12$")));
         EXPECT_NE(first, second);
         EXPECT_TRUE(Verifies(password, first));
@@ -40,20 +41,20 @@ TEST(PasswordHash, EachHashHasTheServersShapeAFreshSaltAndVerifiesOnlyItsPasswor
         // The server stores a hash that came as $2b$ under $2a$: the same hash of the same text.
         QString asB = first;
         asB.replace(0, 4, QStringLiteral("$2b$"));
-        EXPECT_TRUE(IsBcryptHash(asB));
+        EXPECT_TRUE(password::IsBcryptHash(asB));
         EXPECT_EQ(Crypt(password, asB.toLatin1()).mid(4), asB.toLatin1().mid(4));
     }
 }
 
 TEST(PasswordHash, OnlyTheServersShapeCountsAsAHash) {
-    const QString good = BcryptHash(QStringLiteral("abc"));
+    const QString good = password::BcryptHash(QStringLiteral("abc"));
     QString otherPrefix = good, otherCost = good;
     otherPrefix.replace(0, 4, QStringLiteral("$2y$"));
     otherCost.replace(4, 2, QStringLiteral("10"));
     for (const QString& text :
          {QString(), QStringLiteral("abc"), otherPrefix, otherCost, good.chopped(1),
           good + QStringLiteral("x"), good.chopped(1) + QStringLiteral("-")})
-        EXPECT_FALSE(IsBcryptHash(text)) << text.toStdString();
+        EXPECT_FALSE(password::IsBcryptHash(text)) << text.toStdString();
 }
 
 } // namespace

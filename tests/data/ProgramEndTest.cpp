@@ -33,7 +33,7 @@ TEST_F(ProgramEnd, AWorkThatEndsWithinTheStatementLimitIsWaitedFor) {
         ended = true;
     });
     started.acquire();
-    EXPECT_EQ(EndProgram(3), 3);
+    EXPECT_EQ(registration::EndProgram(3), 3);
     EXPECT_TRUE(ended);
     EXPECT_EQ(BackgroundWork::Running(), 0);
 }
@@ -44,7 +44,7 @@ TEST_F(ProgramEnd, AWorkStillRunningAfterTheStatementLimitIsCutOffWithTheProcess
         {
             static QSemaphore never;
             BackgroundWork::Start([](core::WorkControl&) { never.acquire(); });
-            EndProgram(7);
+            registration::EndProgram(7);
             std::fprintf(stderr, "EndProgram returned\n");
         },
         ::testing::ExitedWithCode(7), "^$");

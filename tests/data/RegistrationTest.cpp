@@ -86,7 +86,7 @@ TEST_F(Registration, IsStoredOnceAndTheSameClickAgainIsRefusedByTheServersRule) 
         Register(number);
         ADD_FAILURE() << "stored twice";
     } catch (const EDBEngineError& e) {
-        EXPECT_EQ(dynamic_cast<const ERegistrationOutcome*>(&e), nullptr);
+        EXPECT_EQ(dynamic_cast<const registration::ERegistrationOutcome*>(&e), nullptr);
         const std::optional<registration::Refusal> refusal = registration::ReadRefusal(e);
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->parameter.toLower(), u"numlocalizp"_qs);
@@ -195,8 +195,8 @@ TEST_F(Registration, TheCallRunsUnderTheStatementLimitOfTheSettingsWhateverTheLo
 // answer). The outcome says which, why the call was given up and what the clerk reads; the call
 // given up stores nothing after its backend goes on, and its work ends.
 TEST_F(Registration, ACallInDoubtIsResolvedByAskingTheServerOnANewConnection) {
-    using Found = ERegistrationOutcome::Found;
-    using Cause = ERegistrationOutcome::Cause;
+    using Found = registration::ERegistrationOutcome::Found;
+    using Cause = registration::ERegistrationOutcome::Cause;
     enum class Fault { End, Stop, StopThenCancel, StopWithServer };
     const struct Path {
         const char* name;
@@ -243,7 +243,7 @@ TEST_F(Registration, ACallInDoubtIsResolvedByAskingTheServerOnANewConnection) {
         try {
             Register(number, PollingWait(during));
             ADD_FAILURE() << "stored";
-        } catch (const ERegistrationOutcome& outcome) {
+        } catch (const registration::ERegistrationOutcome& outcome) {
             EXPECT_EQ(int(outcome.What()), int(path.found));
             EXPECT_EQ(int(outcome.Why()), int(path.cause));
             EXPECT_EQ(outcome.ClerkText(), QString::fromUtf16(path.said));
@@ -316,10 +316,10 @@ TEST_F(Registration, WithoutItsSynchronousCopyNothingIsReportedStoredWhateverThe
             try {
                 Register(number);
                 ADD_FAILURE() << "reported stored without its copy";
-            } catch (const ERegistrationOutcome& e) {
-                EXPECT_EQ(e.What(), ERegistrationOutcome::Found::Unconfirmed)
+            } catch (const registration::ERegistrationOutcome& e) {
+                EXPECT_EQ(e.What(), registration::ERegistrationOutcome::Found::Unconfirmed)
                     << e.Message().toStdString();
-                EXPECT_EQ(e.Why(), ERegistrationOutcome::Cause::TimeLimit);
+                EXPECT_EQ(e.Why(), registration::ERegistrationOutcome::Cause::TimeLimit);
                 EXPECT_EQ(e.ClerkText(),
                           u"Não foi possível saber se o cadastro foi gravado: o servidor "
                           u"respondeu, mas não confirmou a tempo que ele está gravado com a sua "
@@ -372,8 +372,8 @@ TEST_F(Registration, ACommitWhoseWaitForItsCopyWasCancelledIsNotReportedStored) 
         try {
             Register(number, PollingWait(cancel));
             ADD_FAILURE() << "reported stored without its copy";
-        } catch (const ERegistrationOutcome& e) {
-            EXPECT_EQ(e.What(), ERegistrationOutcome::Found::Unconfirmed)
+        } catch (const registration::ERegistrationOutcome& e) {
+            EXPECT_EQ(e.What(), registration::ERegistrationOutcome::Found::Unconfirmed)
                 << e.Message().toStdString();
         }
         EXPECT_NE(cancelled, 0) << "the commit never waited for its copy";
@@ -462,8 +462,8 @@ void NoCopiedIdMakesTheOutcomeLie() {
             victim.spCadLocaliz->Param(1).SetAsString(u"Vítima"_qs);
             registration::Run(*victim.dm, {victim.spCadLocaliz}, PollingWait(intrude), &id);
             stored = true;
-        } catch (const ERegistrationOutcome& outcome) {
-            EXPECT_EQ(outcome.What(), ERegistrationOutcome::Found::NotStored)
+        } catch (const registration::ERegistrationOutcome& outcome) {
+            EXPECT_EQ(outcome.What(), registration::ERegistrationOutcome::Found::NotStored)
                 << outcome.Message().toStdString();
             EXPECT_EQ(outcome.ClerkText(), u"A conexão com o servidor caiu: nada foi gravado."_qs);
         }

@@ -45,14 +45,17 @@ TEST_F(RootCertificate, TheFileIsTakenFromTheDataSourceThatUnixOdbcReads) {
     const QString userIni = dir.filePath(u"user/odbc.ini"_qs);
     const QString systemIni = dir.filePath(u"etc/odbc.ini"_qs);
     DataSource(systemIni, u"sslrootcert=/etc/ostravel/root.crt"_qs);
-    EXPECT_EQ(DataSourceRootCertificate(u"varzelia_odbc_dbgrad"_qs), u"/etc/ostravel/root.crt"_qs);
+    EXPECT_EQ(settings::DataSourceRootCertificate(u"varzelia_odbc_dbgrad"_qs),
+              u"/etc/ostravel/root.crt"_qs);
     DataSource(userIni, u"host=db1,db2 port=5432,5432 target_session_attrs=read-write "
                         u"sslrootcert=/home/ana/root.crt"_qs);
-    EXPECT_EQ(DataSourceRootCertificate(u"varzelia_odbc_dbgrad"_qs), u"/home/ana/root.crt"_qs);
+    EXPECT_EQ(settings::DataSourceRootCertificate(u"varzelia_odbc_dbgrad"_qs),
+              u"/home/ana/root.crt"_qs);
     WriteFile(userIni, "[varzelia_odbc_dbgrad]\nServername = db1\n", kEveryone);
-    EXPECT_EQ(DataSourceRootCertificate(u"varzelia_odbc_dbgrad"_qs), QString());
+    EXPECT_EQ(settings::DataSourceRootCertificate(u"varzelia_odbc_dbgrad"_qs), QString());
     WriteFile(userIni, "[other]\npqopt = sslrootcert=/x\n", kEveryone);
-    EXPECT_EQ(DataSourceRootCertificate(u"varzelia_odbc_dbgrad"_qs), u"/etc/ostravel/root.crt"_qs);
+    EXPECT_EQ(settings::DataSourceRootCertificate(u"varzelia_odbc_dbgrad"_qs),
+              u"/etc/ostravel/root.crt"_qs);
 }
 
 // A root the clerk's user cannot use fails the connect before the driver is asked, with the
@@ -112,8 +115,8 @@ TEST_F(RootCertificate, ARootThatCannotBeUsedIsRefusedBeforeConnectingWithItsRea
 TEST_F(RootCertificate, AReadableCertificatePassesAndNoRootNamedIsNotChecked) {
     const QString root = WriteFile(dir.filePath(u"root.crt"_qs), kCertificate, kEveryone);
     DataSource(dir.filePath(u"etc/odbc.ini"_qs), u"sslrootcert="_qs + root);
-    EXPECT_NO_THROW(CheckRootCertificate(u"varzelia_odbc_dbgrad"_qs));
-    EXPECT_NO_THROW(CheckRootCertificate(u"another_source"_qs));
+    EXPECT_NO_THROW(settings::CheckRootCertificate(u"varzelia_odbc_dbgrad"_qs));
+    EXPECT_NO_THROW(settings::CheckRootCertificate(u"another_source"_qs));
 }
 
 } // namespace

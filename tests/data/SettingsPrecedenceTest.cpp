@@ -110,7 +110,7 @@ TEST(SettingsPrecedence, TheUsersFileWinsOverTheSystemsKeyByKeyAndTheEnvironment
                 if (mine.present)
                     files << homeFile;
 
-                const ConnectionSettings s = LoadConnectionSettings();
+                const settings::ConnectionSettings s = settings::LoadConnectionSettings();
                 EXPECT_EQ(s.userName, user);
                 EXPECT_EQ(s.password, password.value_or(QString()));
                 EXPECT_EQ(s.sourceFiles, files);

@@ -22,7 +22,7 @@ const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 // empty text (and a failure) when they were accepted.
 QString RefusalMessage() {
     try {
-        LoadConnectionSettings();
+        settings::LoadConnectionSettings();
     } catch (const EDBEngineError& e) {
         EXPECT_EQ(e.SqlState(), u"28000"_qs);
         EXPECT_FALSE(e.Message().contains(u"secretpw"_qs));
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(Settings, WithoutFileOrEnvironmentTheUserIsTheDefaultAndThereIsNoPassword) {
-    const ConnectionSettings s = LoadConnectionSettings();
+    const settings::ConnectionSettings s = settings::LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"ulmar42"_qs);
     EXPECT_EQ(s.password, QString());
     EXPECT_EQ(s.sourceFiles, QStringList());
@@ -56,7 +56,7 @@ TEST_F(Settings, TheFileNamedByTheEnvironmentIsReadLiterally) {
                                    "user = joana\npassword=a,b;\"c\"=d ção\n",
                                    kOwnerOnly);
     EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
-    const ConnectionSettings s = LoadConnectionSettings();
+    const settings::ConnectionSettings s = settings::LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"joana"_qs);
     EXPECT_EQ(s.password, u"a,b;\"c\"=d ção"_qs);
     EXPECT_EQ(s.sourceFiles, QStringList{path});
@@ -79,7 +79,7 @@ TEST_F(Settings, APasswordKeepsTheBlanksAtItsEndsAndTheUserNameDoesNot) {
             WriteFile(dir.filePath(u"c.ini"_qs),
                       QByteArray("[database]\nuser =  joana  \n") + c.line + "\n", kOwnerOnly);
         EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
-        const ConnectionSettings s = LoadConnectionSettings();
+        const settings::ConnectionSettings s = settings::LoadConnectionSettings();
         EXPECT_EQ(s.password, c.password) << c.line;
         EXPECT_EQ(s.userName, u"joana"_qs) << c.line;
     }
@@ -89,7 +89,7 @@ TEST_F(Settings, AFileNamedByTheEnvironmentThatIsMissingFailsTheConnectWithItsNa
     const QString path = dir.filePath(u"missing.ini"_qs);
     EnvGuard pointAt("OSTRAVEL_CONFIG", path.toUtf8());
     try {
-        LoadConnectionSettings();
+        settings::LoadConnectionSettings();
         ADD_FAILURE() << "no error for a missing settings file";
     } catch (const EDBEngineError& e) {
         EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
@@ -101,21 +101,21 @@ TEST_F(Settings, TheUsersFolderComesBeforeTheSystemOneAndTheEnvironmentOverBoth)
                                          "[database]\nuser=sys\npassword=syspass\n",
                                          kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
     // The system-wide file alone: readable by all, so it may not hold a password.
-    EXPECT_THROW(LoadConnectionSettings(), EDBEngineError);
+    EXPECT_THROW(settings::LoadConnectionSettings(), EDBEngineError);
     WriteFile(dir.filePath(u"etc-xdg/ostravel/connection.ini"_qs), "[database]\nuser=sys\n",
               kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
-    EXPECT_EQ(LoadConnectionSettings().userName, u"sys"_qs);
+    EXPECT_EQ(settings::LoadConnectionSettings().userName, u"sys"_qs);
 
     const QString mine = WriteFile(dir.filePath(u"home/ostravel/connection.ini"_qs),
                                    "[database]\nuser=me\npassword=mypass\n", kOwnerOnly);
-    ConnectionSettings s = LoadConnectionSettings();
+    settings::ConnectionSettings s = settings::LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"me"_qs);
     EXPECT_EQ(s.password, u"mypass"_qs);
     EXPECT_EQ(s.sourceFiles, (QStringList{systemFile, mine}));
 
     EnvGuard envUser("OSTRAVEL_DB_USER", QByteArray("fromenv"));
     EnvGuard envPassword("OSTRAVEL_DB_PASSWORD", QByteArray("envpass"));
-    s = LoadConnectionSettings();
+    s = settings::LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"fromenv"_qs);
     EXPECT_EQ(s.password, u"envpass"_qs);
 }
@@ -161,9 +161,9 @@ TEST_F(Settings, AFileWithAPasswordThatOthersCanReadIsRefusedWithTheFix) {
 
     // The same file without a password, or restricted to its owner, is fine.
     QFile(path).setPermissions(kOwnerOnly);
-    EXPECT_EQ(LoadConnectionSettings().password, u"secretpw"_qs);
+    EXPECT_EQ(settings::LoadConnectionSettings().password, u"secretpw"_qs);
     WriteFile(path, "[database]\nuser=u\n", kOwnerOnly | QFile::ReadGroup | QFile::ReadOther);
-    EXPECT_EQ(LoadConnectionSettings().userName, u"u"_qs);
+    EXPECT_EQ(settings::LoadConnectionSettings().userName, u"u"_qs);
 }
 
 TEST_F(Settings, AFileOpenToItsGroupOrOthersIsRefusedWithTheChmodThatFixesIt) {
@@ -189,7 +189,7 @@ TEST_F(Settings, AFileOpenToItsGroupOrOthersIsRefusedWithTheChmodThatFixesIt) {
                   kOwnerOnly);
         ASSERT_EQ(chmod(path.toUtf8().constData(), static_cast<mode_t>(c.mode)), 0);
         if (!c.fix) {
-            EXPECT_EQ(LoadConnectionSettings().userName, u"u"_qs);
+            EXPECT_EQ(settings::LoadConnectionSettings().userName, u"u"_qs);
             continue;
         }
         const QString message = RefusalMessage();
@@ -206,7 +206,7 @@ TEST_F(Settings, AFileOpenToItsGroupOrOthersIsRefusedWithTheChmodThatFixesIt) {
     WriteFile(dir.filePath(u"home/ostravel/connection.ini"_qs), "[database]\npassword=pw\n",
               kOwnerOnly);
     try {
-        LoadConnectionSettings();
+        settings::LoadConnectionSettings();
         ADD_FAILURE() << "accepted";
     } catch (const EDBEngineError& e) {
         EXPECT_TRUE(e.Message().endsWith(u"chmod go-w "_qs + shared)) << e.Message().toStdString();
@@ -241,7 +241,7 @@ TEST_F(Settings, AnyPasswordLineWhateverItsValueOrPlaceRefusesAFileOthersMayRead
             WriteFile(path, c.text, kOwnerOnly);
             ASSERT_EQ(chmod(path.toUtf8().constData(), static_cast<mode_t>(mode)), 0);
             if (mode == 0600 || !c.password) {
-                EXPECT_EQ(LoadConnectionSettings().userName, u"u"_qs);
+                EXPECT_EQ(settings::LoadConnectionSettings().userName, u"u"_qs);
                 continue;
             }
             const QString message = RefusalMessage();
@@ -258,14 +258,14 @@ TEST_F(Settings, OtherSectionsMergeKeyByKeyAndEmptyValuesLeaveTheFileBelow) {
     const QString mine =
         WriteFile(dir.filePath(u"home/ostravel/connection.ini"_qs),
                   "[database]\nUser=\npassword=pw\n[other]\nKEY = mine\n", kOwnerOnly);
-    const SettingsFiles files = SettingsFiles::Read();
+    const settings::SettingsFiles files = settings::SettingsFiles::Read();
     EXPECT_EQ(files.read, (QStringList{shared, mine}));
     EXPECT_EQ(files.Value(u"other"_qs, u"key"_qs), u"mine"_qs);
     EXPECT_EQ(files.FileOf(u"OTHER"_qs, u"key"_qs), mine);
     EXPECT_EQ(files.Value(u"other"_qs, u"only"_qs), u"system"_qs);
     EXPECT_EQ(files.Value(u"other"_qs, u"none"_qs), std::nullopt);
     EXPECT_EQ(files.Value(u"database"_qs, u"user"_qs), QString());
-    const ConnectionSettings s = LoadConnectionSettings();
+    const settings::ConnectionSettings s = settings::LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"treino01"_qs);
     EXPECT_EQ(s.password, u"pw"_qs);
     EXPECT_EQ(s.loginTimeout, 7);
@@ -299,7 +299,7 @@ TEST_F(Settings, TimeLimitsComeFromTheFileInWholeSecondsWithSoundDefaults) {
                   kOwnerOnly);
         if (c.login == 0) {
             try {
-                LoadConnectionSettings();
+                settings::LoadConnectionSettings();
                 ADD_FAILURE() << "accepted";
             } catch (const EDBEngineError& e) {
                 EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
@@ -308,7 +308,7 @@ TEST_F(Settings, TimeLimitsComeFromTheFileInWholeSecondsWithSoundDefaults) {
             }
             continue;
         }
-        const ConnectionSettings s = LoadConnectionSettings();
+        const settings::ConnectionSettings s = settings::LoadConnectionSettings();
         EXPECT_EQ(s.loginTimeout, c.login);
         EXPECT_EQ(s.statementTimeout, c.statement);
         EXPECT_EQ(s.password, u"secretpw"_qs);

@@ -72,7 +72,7 @@ TEST_F(WindowsSettings, TheUsersFileOverTheMachinesKeyByKeyAndTheEnvironmentOver
     Write(user, "[Database]\nUser=balcao\nstatement_timeout=50\n");
     env.Set("OSTRAVEL_DB_PASSWORD", QByteArray("s3gredo;{x}"));
 
-    ConnectionSettings s = LoadConnectionSettings();
+    settings::ConnectionSettings s = settings::LoadConnectionSettings();
     EXPECT_EQ(s.sourceFiles,
               (QStringList{QDir::toNativeSeparators(machine), QDir::toNativeSeparators(user)}));
     EXPECT_EQ(s.userName, u"balcao"_qs);
@@ -83,7 +83,7 @@ TEST_F(WindowsSettings, TheUsersFileOverTheMachinesKeyByKeyAndTheEnvironmentOver
 
     env.Set("OSTRAVEL_DB_USER", QByteArray("ambiente"));
     env.Set("OSTRAVEL_DB_PASSWORD", QByteArray("outra"));
-    s = LoadConnectionSettings();
+    s = settings::LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"ambiente"_qs);
     EXPECT_EQ(s.password, u"outra"_qs);
 
@@ -91,11 +91,11 @@ TEST_F(WindowsSettings, TheUsersFileOverTheMachinesKeyByKeyAndTheEnvironmentOver
     QFile::remove(user);
     env.Set("OSTRAVEL_DB_USER", std::nullopt);
     env.Set("OSTRAVEL_DB_PASSWORD", std::nullopt);
-    s = LoadConnectionSettings();
+    s = settings::LoadConnectionSettings();
     EXPECT_EQ(s.userName, u"sistema"_qs);
     EXPECT_EQ(s.statementTimeout, 40);
     QFile::remove(machine);
-    s = LoadConnectionSettings();
+    s = settings::LoadConnectionSettings();
     EXPECT_TRUE(s.sourceFiles.isEmpty());
     EXPECT_TRUE(s.password.isEmpty());
     EXPECT_TRUE(s.missingPassword.contains(QDir::toNativeSeparators(user)))

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     if (args.value(1) == u"settings") {
         try {
-            LoadConnectionSettings();
+            settings::LoadConnectionSettings();
             std::puts("ok");
         } catch (const EDBEngineError& e) {
             std::printf("refused: %s\n", e.Message().toUtf8().constData());

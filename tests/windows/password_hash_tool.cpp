@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     const QString password = QString::fromUtf8(line);
     if (mode == "make") {
         try {
-            std::puts(BcryptHash(password).toLatin1().constData());
+            std::puts(password::BcryptHash(password).toLatin1().constData());
         } catch (const Exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
