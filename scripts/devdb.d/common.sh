@@ -87,10 +87,15 @@ port_in_use() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# pick_port: a free port on 127.0.0.1, from below the kernel's range for outgoing connections'
+# own ports: one picked inside it could be taken by any client's connection before the server
+# that is handed it binds it (seen under a full test run: "Address already in use").
 pick_port() {
-    local p
+    local p low=60000
+    [[ -r /proc/sys/net/ipv4/ip_local_port_range ]] && read -r low _ </proc/sys/net/ipv4/ip_local_port_range
+    ((low > 12000)) || low=60000
     for _ in $(seq 1 200); do
-        p=$((20000 + RANDOM % 40000))
+        p=$((10000 + RANDOM % (low - 10000)))
         port_in_use "$p" || {
             echo "$p"
             return
