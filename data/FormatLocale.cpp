@@ -33,7 +33,7 @@ void ApplyFormatLocaleSetting() {
         core::SetFormatSettings(TFormatSettings::FromLocale(*locale));
         return;
     }
-    qCWarning(lcSettings).noquote()
+    qCWarning(engine::lcSettings).noquote()
         << u"%1: [formats] locale = %2 names no locale; the workstation's formats apply"_qs.arg(
                file, value);
 }

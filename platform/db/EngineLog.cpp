@@ -8,10 +8,10 @@
 
 #include <exception>
 
+namespace engine {
+
 Q_LOGGING_CATEGORY(lcEngine, "ostravel.db")
 Q_LOGGING_CATEGORY(lcSettings, "ostravel.settings")
-
-namespace engine {
 
 QString DescribeEngineError(const EDBEngineError& error, const QString& secret) {
     QString message = ScrubSecret(error.Message(), secret);

@@ -10,10 +10,10 @@
 
 #include <QLoggingCategory>
 
+namespace engine {
+
 Q_DECLARE_LOGGING_CATEGORY(lcEngine)   // "ostravel.db"
 Q_DECLARE_LOGGING_CATEGORY(lcSettings) // "ostravel.settings"
-
-namespace engine {
 
 // "SQLSTATE <state>, native <code>: <message on one line>", with `secret` (the password) and
 // every "PWD=" value blotted out.

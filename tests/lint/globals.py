@@ -7,7 +7,8 @@ TDatabase, EDBEngineError, StrToInt, the forms and their variables, the data mod
 dmbd2).
 Every header of the layers below is read: a class, struct, union or enum defined at global scope,
 a free function or variable declared there, or a type alias made there, whose name is not in the
-list of the platform's and the system's names, is a breach. Forward declarations (of Qt's classes
+list of the platform's and the system's names, is a breach; so is a logging category declared
+there (Q_DECLARE_LOGGING_CATEGORY declares a function). Forward declarations (of Qt's classes
 above all), operators (they follow their operand's namespace), definitions of members
 (Name::member) and macro lines are not new names. With --list, prints every global name found
 with its file and line instead, breaches or not.
@@ -132,7 +133,10 @@ def declared_names(toks):
             continue
         if kind == "word" and re.fullmatch(r"Q_[A-Z_]+|[A-Z][A-Z0-9_]+", value) and \
                 i + 1 < len(toks) and toks[i + 1][1] == "(":
-            # a macro line (Q_DECLARE_METATYPE(...)) without its own semicolon
+            # a macro line (Q_DECLARE_METATYPE(...)) without its own semicolon; a logging
+            # category's declares a function of the category's name
+            if value == "Q_DECLARE_LOGGING_CATEGORY" and toks[i + 2][0] == "word":
+                found.append((toks[i + 2][1], toks[i + 2][2], "logging category"))
             i = skip_group(toks, i + 1)
             continue
         end = statement_end(toks, i)

@@ -40,7 +40,10 @@ CASES = [
     ("an operator", "bool operator==(const TDateTime& a, const TDateTime& b);\n", []),
     ("a member defined out of its class", "inline int TParam::Size() const {\n"
      "    return 1;\n}\n", []),
-    ("a macro line", "Q_DECLARE_METATYPE(TDateTime)\nQ_DECLARE_LOGGING_CATEGORY(lcDb)\n", []),
+    ("a logging category", "Q_DECLARE_LOGGING_CATEGORY(lcDb)\n", ["lcDb"]),
+    ("a logging category in a namespace",
+     "namespace engine {\nQ_DECLARE_LOGGING_CATEGORY(lcDb)\n}\n", []),
+    ("a macro line", "Q_DECLARE_METATYPE(TDateTime)\nQ_DECLARE_OPERATORS_FOR_FLAGS(Flags)\n", []),
     ("comments, strings and the preprocessor", '// class Helper {};\n/* void f(); */\n'
      '#define HELPER(x) void x();\n#include "a.h"\n', []),
 ]
