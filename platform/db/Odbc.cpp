@@ -295,7 +295,8 @@ struct Cursor::State {
         return blockFetch ? size_t(fetched) : unboundRow.isEmpty() ? 0 : 1;
     }
 
-    void Prepare(SQLSMALLINT columns, SQLULEN rowset) {
+    // Binds a block of rows per column, or one row unbound when a column is too wide to bind.
+    void SetUpFetch(SQLSMALLINT columns, SQLULEN rowset) {
         widths.assign(size_t(columns), 0);
         for (SQLSMALLINT c = 1; c <= columns; ++c) {
             SQLLEN display = 0;
@@ -424,7 +425,7 @@ Cursor::Cursor(Connection& connection, const QString& sql, const QString& before
     if (columns <= 0)
         throw EDBEngineError(QStringLiteral("The query returned no result set"),
                              QStringLiteral("24000"));
-    s.Prepare(columns, SQLULEN(connection.Options().rowsetSize));
+    s.SetUpFetch(columns, SQLULEN(connection.Options().rowsetSize));
     s.Fetch();
 }
 
