@@ -10,11 +10,6 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
-#ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 namespace settings {
 
 namespace {
@@ -44,14 +39,6 @@ std::optional<QString> IniValue(const QString& path, const QString& dataSource,
     if (!found)
         return std::nullopt;
     return value;
-}
-
-QString UserName() {
-#ifdef Q_OS_UNIX
-    if (const passwd* pw = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(pw->pw_name);
-#endif
-    return qEnvironmentVariable("USERNAME", u"this user"_qs);
 }
 
 [[noreturn]] void Refuse(const QString& message, const QString& clerkReason) {
@@ -92,7 +79,7 @@ void CheckRootCertificate(const QString& dataSource) {
         Refuse(named +
                    u" cannot be read by %1 (%2, mode %3, owner %4): install it readable by every "
                    u"user, with install -m 644 root.crt %5"_qs.arg(
-                       UserName(), info.isFile() ? file.errorString() : u"not a file"_qs,
+                       CurrentUserName(), info.isFile() ? file.errorString() : u"not a file"_qs,
                        u"0"_qs + QString::number(FileMode(path), 8), info.owner(), path),
                u"O certificado raiz do servidor (%1) não pode ser lido nesta estação: peça ao "
                u"administrador que o instale legível por todos os usuários."_qs.arg(path));

@@ -7,9 +7,9 @@
 
 namespace settings {
 
-// What differs by platform in the settings files: where they live and which rights they may
-// have. One implementation each: SettingsPlatformPosix.cpp (the XDG folders, the mode bits) and
-// SettingsPlatformWindows.cpp (%PROGRAMDATA% and %APPDATA%, the file's ACL).
+// What differs by platform in the settings files: where they live, which rights they may have
+// and whom they are read for. One implementation each: SettingsPlatformPosix.cpp (the XDG folders,
+// the mode bits) and SettingsPlatformWindows.cpp (%PROGRAMDATA% and %APPDATA%, the file's ACL).
 
 // The files named fileName ("ostravel/connection.ini") read when no file is named on purpose,
 // the lowest precedence first: the system's, then the user's.
@@ -24,5 +24,8 @@ std::optional<QString> SettingsFileRefusal(const QString& path, bool holdsPasswo
 // The file's permission bits (POSIX mode & 07777, e.g. 0644), or -1 when it has none to give: it
 // cannot be stat'ed, or the system is Windows, whose files have ACLs instead.
 int FileMode(const QString& path);
+
+// The name of the user the program runs as, for messages that say whose rights fall short.
+QString CurrentUserName();
 
 } // namespace settings

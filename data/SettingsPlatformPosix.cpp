@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace settings {
 
@@ -13,6 +15,12 @@ int FileMode(const QString& path) {
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
+}
+
+QString CurrentUserName() {
+    if (const passwd* pw = getpwuid(geteuid()))
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USERNAME", u"this user"_qs);
 }
 
 namespace {

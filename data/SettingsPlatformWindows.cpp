@@ -92,6 +92,10 @@ int FileMode(const QString&) {
     return -1;
 }
 
+QString CurrentUserName() {
+    return qEnvironmentVariable("USERNAME", u"this user"_qs);
+}
+
 QStringList SettingsFileLocations(const QString& fileName) {
     // The machine's folder below the user's roaming one; a variable that is not set gives none.
     QStringList files;
