@@ -6,12 +6,10 @@
 #include "platform/db/DBTables.h"
 #include "platform/db/EngineLog.h"
 
-#include <QThread>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -44,46 +42,6 @@ struct Job {
     std::unique_ptr<TDatabase> db;
     std::unique_ptr<TStoredProc> opening;
     std::vector<std::unique_ptr<TStoredProc>> calls;
-};
-
-// The values of calls that compute what they send (a password's bcrypt hash, about a quarter of
-// a second) computed on a thread of their own while the connection opens, so that the
-// transaction is never open while they are computed, and a slow link's connect hides their time.
-class ValuesWhileConnecting {
-public:
-    explicit ValuesWhileConnecting(const std::vector<std::unique_ptr<TStoredProc>>& calls) {
-        const bool any = std::any_of(calls.begin(), calls.end(),
-                                     [](const auto& c) { return bool(c->ValueToSend); });
-        if (!any)
-            return;
-        thread_.reset(QThread::create([&calls, this] {
-            try {
-                for (const auto& c : calls)
-                    c->ComputeValuesToSend();
-            } catch (...) {
-                failure_ = std::current_exception();
-            }
-        }));
-        thread_->start();
-    }
-    ~ValuesWhileConnecting() {
-        if (thread_)
-            thread_->wait(); // the calls it reads stay until it is done
-    }
-    ValuesWhileConnecting(const ValuesWhileConnecting&) = delete;
-    ValuesWhileConnecting& operator=(const ValuesWhileConnecting&) = delete;
-    // Until they are computed; throws what computing them threw.
-    void Wait() const {
-        if (!thread_)
-            return;
-        thread_->wait();
-        if (failure_)
-            std::rethrow_exception(failure_);
-    }
-
-private:
-    std::exception_ptr failure_;
-    std::unique_ptr<QThread> thread_;
 };
 
 // Asks the server, on a new connection, whether the registration `id` is stored. The answer
@@ -193,11 +151,12 @@ void Run(TDatabase& database, std::initializer_list<TStoredProc*> calls, const W
     // The work holds the one reference to the job: it is freed on the work's thread.
     auto calling = [job = std::move(job), stage, statementMs](core::WorkControl& w) {
         const CloseAtEnd closeAtEnd{*job->db};
-        {
-            const ValuesWhileConnecting values(job->calls);
-            job->db->Open();
-            values.Wait(); // a value refused: nothing sent
-        }
+        // The values that take time to compute (a password's bcrypt hash, about a quarter of a
+        // second) before the connection opens, so that no transaction is open while they are:
+        // a value refused sends nothing.
+        for (const auto& call : job->calls)
+            call->ComputeValuesToSend();
+        job->db->Open();
         w.SetTimeLimit(statementMs);
         *stage = Stage::Calling;
         engine::TransactionGuard transaction(*job->db);

@@ -49,7 +49,7 @@ using Wait =
 // side's version (in place of the database's first statement), sets the statement limit and a
 // new registration id, on a connection of their own and on a thread of their own while the caller
 // waits (`wait`). Values that take time to compute (a password's hash, ValueToSend) are computed
-// while the connection opens, never while the transaction is open. At `[database]
+// before the connection opens, never while the transaction is open. At `[database]
 // statement_timeout` or on Cancelar the call is abandoned. A call that ends in doubt is resolved
 // on a new connection within the login time limit by asking the server whether its id is stored
 // for this registration (its kind and key, WhatIsRegistered in data/uDM.h: an id that another

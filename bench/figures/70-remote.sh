@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # A workstation at a remote site: the registration (as the location form makes it: a connect,
 # the version check, one call in a transaction with its registration id, a disconnect), the same
-# over TLS, the user form's registration (its password's bcrypt hash computed while the
+# over TLS, the user form's registration (its password's bcrypt hash computed before the
 # connection opens) and the cell form's second showing run in a network namespace whose link to the
 # server delays every packet by 0, 25 and 50 ms each way, on a cluster of the figure's own that
 # also listens on the link. The floors: pgbench -C (libpq: connect, the same call, close; without
@@ -288,7 +288,7 @@ figure_remote() {
             "$([[ $d -eq 25 ]] && echo "<= 1.05" || echo -)"
         report "  psqlODBC's floor, raw ODBC (pgbench -C)" "${m[5]}" "${m[1]}" ms "-"
         report "  cell form 2nd showing, $d ms each way (plain Qt)" "$(median "${show[@]}")" \
-            "$(median "${fshow[@]}")" ms "$goal"
+            "$(median "${fshow[@]}")" ms "$([[ $d -eq 25 ]] && echo "<= 1.05" || echo -)"
         report "  user form's registration (the location's + the hash)" "$(median "${users[@]}")" \
             "$(median "${ufloor[@]}")" ms "$([[ $d -eq 25 ]] && echo "<= 1.05" || echo -)"
         if [[ $d -eq 0 ]]; then
