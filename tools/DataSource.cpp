@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace dsn {
+
 namespace {
 
 // A value odbc.ini cannot carry: it would end its line, its key or open a section.
@@ -333,3 +335,5 @@ QString DriverTemplate() {
                .join(u'\n') +
            u'\n';
 }
+
+} // namespace dsn

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+namespace dsn {
+
 inline const QString kDataSourceName = QStringLiteral("varzelia_odbc_dbgrad");
 inline const QString kDriverName = QStringLiteral("PostgreSQL Unicode");
 
@@ -66,3 +68,5 @@ QString DataSourceTemplate(const DataSourceOptions& options);
 // The driver's section, ready for `odbcinst -i -d -f`: psqlODBC reads its CommLog and Debug
 // switches from here whatever the data source says.
 QString DriverTemplate();
+
+} // namespace dsn

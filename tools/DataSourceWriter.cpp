@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace dsn {
+
 namespace {
 
 struct Run {
@@ -132,3 +134,5 @@ int WriteDataSource(const DataSourceOptions& o) {
     Say(stdout, WrittenReport(o, file));
     return 0;
 }
+
+} // namespace dsn

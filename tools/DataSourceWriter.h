@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace dsn {
+
 // The help's lines that depend on where data sources are kept.
 struct WriterHelp {
     QString intro;  // "Writes the ODBC data source ... replacing an older one;\n"
@@ -19,3 +21,5 @@ WriterHelp DataSourceWriterHelp();
 // that may be changed (else a warning); prints WrittenReport's line, or on standard error why
 // nothing was written. Returns the exit code: 0 written, 1 failed.
 int WriteDataSource(const DataSourceOptions& options);
+
+} // namespace dsn

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace dsn {
+
 namespace {
 
 // The name psqlODBC's 64-bit installer registers its Unicode driver under.
@@ -173,3 +175,5 @@ int WriteDataSource(const DataSourceOptions& o) {
     Say(stdout, WrittenReport(o, where));
     return 0;
 }
+
+} // namespace dsn

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+namespace dsn {
 namespace {
 
 QString ParamValue(const QStringList& params, const QString& key) {
@@ -60,19 +61,20 @@ int Check() {
 }
 
 } // namespace
+} // namespace dsn
 
 int main(int argc, char** argv) {
     if (const std::optional<int> answered =
-            core::AnswerVersionOrHelp(argc, argv, "ostravel-dsn", HelpText()))
+            core::AnswerVersionOrHelp(argc, argv, "ostravel-dsn", dsn::HelpText()))
         return *answered;
     QCoreApplication app(argc, argv);
-    const ParsedArguments parsed = ParseArguments(app.arguments().mid(1));
+    const dsn::ParsedArguments parsed = dsn::ParseArguments(app.arguments().mid(1));
     if (!parsed.options) {
-        Say(stderr, u"ostravel-dsn: "_qs + parsed.error);
-        Say(stderr, UsageLine());
+        dsn::Say(stderr, u"ostravel-dsn: "_qs + parsed.error);
+        dsn::Say(stderr, dsn::UsageLine());
         return 2;
     }
-    return parsed.options->action == DataSourceOptions::Action::Check
-               ? Check()
-               : WriteDataSource(*parsed.options);
+    return parsed.options->action == dsn::DataSourceOptions::Action::Check
+               ? dsn::Check()
+               : dsn::WriteDataSource(*parsed.options);
 }

@@ -18,7 +18,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ("platform/core", "platform/db", "platform/ui", "data", "forms", "app", "login_app")
+LAYERS = ("platform/core", "platform/db", "platform/ui", "data", "forms", "app", "login_app", "tools")
 
 # The names the platform and the system give, global as they are declared.
 GIVEN = {
